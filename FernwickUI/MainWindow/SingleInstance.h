@@ -1,12 +1,18 @@
 #pragma once
 
+#include "FernwickCore/Platform/UniqueFd.h"
+
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <map>
+#include <vector>
 
-class QLocalServer;
+class QSocketNotifier;
 
 namespace fernwick {
 struct Environment;
@@ -14,46 +20,60 @@ struct Environment;
 
 namespace fernwick::ui {
 
-/// Keeps the program to one running copy per user session, so that two copies never hold the
-/// preferences in memory side by side (each would write its own list of protected paths over
-/// the other's). The first start holds an advisory lock on a file in the session folder for its
-/// whole life and listens on a local socket beside it; a later start finds the lock taken, asks
-/// the running copy through the socket to bring its window forward, and ends. The kernel drops
-/// the lock when a copy ends, crashed or not; the socket file a crashed copy left is replaced by
-/// the next first start. GUI thread; a QCoreApplication must exist.
+/// Keeps the program to one running copy per user and preferences file, so that two copies
+/// never hold the preferences in memory side by side (each would write its own list of
+/// protected paths over the other's). The first start holds an advisory lock on a file beside
+/// the preferences for its whole life, listens on a local socket in a folder only this user can
+/// enter, and writes that socket's path into the lock file; a later start, from whatever session
+/// (desktop, ssh, su, cron), finds the lock taken, reads the path, asks the running copy to bring
+/// its window forward, and ends. The kernel drops the lock when a copy ends, crashed or not.
+/// Only a peer of this user is heard, and only a running copy of this user is handed the
+/// request. GUI thread; a QCoreApplication must exist for the running copy's socket.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
     enum class Claim {
-        /// This is the running copy: it holds the lock (and listens, when the socket can be made).
+        /// This is the running copy: it holds the lock (and listens, when a socket can be made).
         primary,
-        /// Another copy runs and was asked to come forward: this start should end.
+        /// Another copy runs and answered the request to come forward: this start should end.
         forwarded,
         /// Another copy holds the lock but could not be reached in time: this start should end.
         unreachable,
-        /// No lock could be made in the folder: this copy runs without the guard.
+        /// No lock could be made beside the preferences: this copy runs without the guard.
         unguarded,
     };
 
-    /// Lock and socket in `folder`, which is made (mode 0700) when missing.
-    explicit SingleInstance(std::filesystem::path folder, QObject* parent = nullptr);
+    /// The lock in `lockFolder` (made, mode 0700, when missing); the socket in the first of
+    /// `socketFolders` that is private to this user (each is made, mode 0700, when missing,
+    /// and checked every time) and shallow enough for a socket address.
+    SingleInstance(std::filesystem::path lockFolder,
+                   std::vector<std::filesystem::path> socketFolders, QObject* parent = nullptr);
+    /// The places for `env`: lockFolder(env) and socketFolders(env).
+    explicit SingleInstance(const Environment& env, QObject* parent = nullptr);
     ~SingleInstance() override;
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    /// Tries to become the running copy. When another copy holds the lock, connects to it and
-    /// sends the request to come forward with `activationToken` (the desktop's startup token of
-    /// this start; may be empty), trying again until `patience` has passed (the other copy may
-    /// still be starting; when it ends meanwhile, this start takes the lock). Blocking.
+    /// Tries to become the running copy. When another copy holds the lock, connects to the
+    /// socket it names and sends the request to come forward with `activationToken` (the
+    /// desktop's startup token of this start; may be empty), trying again until `patience` has
+    /// passed (the other copy may still be starting; when it ends meanwhile, this start takes
+    /// the lock). Blocking; needs no event loop.
     Claim claim(const QString& activationToken,
                 std::chrono::milliseconds patience = std::chrono::seconds(5));
 
-    std::filesystem::path lockPath() const { return m_folder / "tarnbrook-ridar.lock"; }
-    std::filesystem::path socketPath() const { return m_folder / "tarnbrook-ridar.socket"; }
+    std::filesystem::path lockPath() const { return m_lockFolder / "tarnbrook-ridar.lock"; }
+    /// The socket this copy listens on; empty unless it is the running copy and has one.
+    std::filesystem::path socketPath() const { return m_socketPath; }
 
-    /// The session folder: $XDG_RUNTIME_DIR when set and absolute, else a folder of the user's
-    /// own under the cache home (`env.cacheHome`/Fernwick).
-    static std::filesystem::path sessionFolder(const Environment& env);
+    /// Beside the preferences: `env.configHome`/Fernwick.
+    static std::filesystem::path lockFolder(const Environment& env);
+    /// Where the socket may go, best first: the session's runtime folder (when set), then
+    /// /tmp/tarnbrook-ridar-<uid>, then the lock folder.
+    static std::vector<std::filesystem::path> socketFolders(const Environment& env);
+    /// True when `folder` is a folder itself (not a link to one) owned by this user, that
+    /// neither its group nor others may enter, read or write.
+    static bool isPrivateFolder(const std::filesystem::path& folder);
     /// The startup token the desktop gave this start: $XDG_ACTIVATION_TOKEN, else
     /// $DESKTOP_STARTUP_ID; empty when neither is set.
     static QString startupToken();
@@ -63,14 +83,28 @@ signals:
     void activationRequested(const QString& activationToken);
 
 private:
+    struct Peer {
+        UniqueFd fd;
+        QSocketNotifier* notifier = nullptr;
+        QByteArray received;
+    };
     enum class Lock { taken, busy, failed };
     Lock takeLock();
+    std::filesystem::path recordedSocket() const;
     void listen();
-    void readRequest();
+    void stopListening();
+    void acceptPeers();
+    void readPeer(std::uint64_t id);
+    void dropPeer(std::uint64_t id);
 
-    std::filesystem::path m_folder;
-    int m_lock = -1;
-    QLocalServer* m_server = nullptr;
+    std::filesystem::path m_lockFolder;
+    std::vector<std::filesystem::path> m_socketFolders;
+    UniqueFd m_lock;
+    UniqueFd m_listener;
+    QSocketNotifier* m_listening = nullptr;
+    std::filesystem::path m_socketPath;
+    std::map<std::uint64_t, Peer> m_peers;
+    std::uint64_t m_nextPeer = 0;
 };
 
 } // namespace fernwick::ui
