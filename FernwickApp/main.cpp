@@ -24,8 +24,8 @@ int main(int argc, char** argv) {
         std::fputs("Tarnbrook Ridar is already running.\n", stderr);
         return 1;
     case SingleInstance::Claim::unguarded:
-        std::fprintf(stderr, "Tarnbrook Ridar: cannot lock %s; a second start is not kept out.\n",
-                     instance.lockPath().c_str());
+        std::fprintf(stderr, "Tarnbrook Ridar: %s; a second start is not kept out.\n",
+                     instance.unguardedReason().c_str());
         break;
     case SingleInstance::Claim::primary:
         break;
