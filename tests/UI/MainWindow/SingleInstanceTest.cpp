@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -451,6 +452,23 @@ private slots:
             QTRY_VERIFY(isReady(later));
             QCOMPARE(later.get(), SingleInstance::Claim::forwarded);
             QCOMPARE(asked.count(), way + 1);
+        }
+    }
+
+    // SIGTERM (a logout) and SIGINT end the running copy in order: it ends by itself with
+    // status 0, its socket goes, and the next start runs.
+    void aRunningCopyEndsInOrderOnSigtermAndSigint() {
+        for (const int signal : {SIGTERM, SIGINT}) {
+            Session session;
+            const auto first = session.start();
+            QTRY_VERIFY_WITH_TIMEOUT(someoneListens(session.socket), 30000);
+            QCOMPARE(::kill(static_cast<pid_t>(first->processId()), signal), 0);
+            QVERIFY(endsWith(*first, 0));
+            QVERIFY(!fs::exists(session.socket));
+            const auto next = session.start();
+            QTRY_VERIFY_WITH_TIMEOUT(someoneListens(session.socket), 30000);
+            next->kill();
+            QVERIFY(next->waitForFinished(30000));
         }
     }
 
