@@ -29,6 +29,8 @@ constexpr std::size_t kMaxPeers = 16;
 constexpr int kBacklog = 64;
 constexpr auto kRetryPause = std::chrono::milliseconds(50);
 constexpr int kRelistenPauseMs = 200;
+// Names tried in one folder when something other than a socket is kept under the first.
+constexpr int kNamesPerFolder = 4;
 
 bool fitsAddress(const std::filesystem::path& socket) {
     return socket.native().size() < sizeof(sockaddr_un::sun_path);
@@ -64,6 +66,26 @@ bool waitFor(int fd, short events, std::chrono::steady_clock::time_point deadlin
             return false;
         }
     }
+}
+
+// A socket listening at `socket`, or none. The lock is held, so a socket already there is one
+// a crashed copy (or this one, before) left behind; anything else there is kept.
+UniqueFd listeningSocket(const std::filesystem::path& socket) {
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    struct stat left {};
+    if (::lstat(socket.c_str(), &left) == 0 && S_ISSOCK(left.st_mode)) {
+        ::unlink(socket.c_str());
+    }
+    const sockaddr_un address = addressOf(socket);
+    if (!fd ||
+        ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        return {};
+    }
+    if (::listen(fd.get(), kBacklog) != 0) {
+        ::unlink(socket.c_str());
+        return {};
+    }
+    return fd;
 }
 
 // Hands `request` to the copy listening on `socket`; true once a copy of this user answered.
@@ -192,47 +214,45 @@ void SingleInstance::listen() {
     stopListening();
     // Named after the lock file, so that copies over other preferences never share a socket.
     const struct stat lock = m_lock.identity();
-    const std::string name = "tarnbrook-ridar-" + std::to_string(lock.st_dev) + "-" +
-                             std::to_string(lock.st_ino) + ".socket";
+    const std::string stem =
+        "tarnbrook-ridar-" + std::to_string(lock.st_dev) + "-" + std::to_string(lock.st_ino);
     for (const std::filesystem::path& folder : m_socketFolders) {
         ::mkdir(folder.c_str(), 0700);
-        const std::filesystem::path socket = folder / name;
-        if (!isPrivateFolder(folder) || !fitsAddress(socket)) {
+        if (!isPrivateFolder(folder)) {
             continue;
         }
-        UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-        // The lock is held, so a socket of this name is one a crashed copy left behind.
-        struct stat left {};
-        if (::lstat(socket.c_str(), &left) == 0 && S_ISSOCK(left.st_mode)) {
-            ::unlink(socket.c_str());
+        // Where something else is kept under the name, another name serves as well: later
+        // starts find the socket through the lock's record.
+        for (int n = 0; n < kNamesPerFolder && m_socketPath.empty(); ++n) {
+            const std::filesystem::path socket =
+                folder / (stem + (n == 0 ? std::string() : "-" + std::to_string(n)) + ".socket");
+            UniqueFd fd = fitsAddress(socket) ? listeningSocket(socket) : UniqueFd();
+            if (!fd) {
+                continue;
+            }
+            struct stat bound {};
+            ::lstat(socket.c_str(), &bound);
+            m_boundDevice = bound.st_dev;
+            m_boundInode = bound.st_ino;
+            m_listener = std::move(fd);
+            m_socketPath = socket;
+            m_listening = new QSocketNotifier(m_listener.get(), QSocketNotifier::Read, this);
+            connect(m_listening, &QSocketNotifier::activated, this, &SingleInstance::acceptPeers);
         }
-        const sockaddr_un address = addressOf(socket);
-        if (!fd ||
-            ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-            continue;
+        if (!m_socketPath.empty()) {
+            break;
         }
-        if (::listen(fd.get(), kBacklog) != 0) {
-            ::unlink(socket.c_str());
-            continue;
-        }
-        struct stat bound {};
-        ::lstat(socket.c_str(), &bound);
-        m_boundDevice = bound.st_dev;
-        m_boundInode = bound.st_ino;
-        m_listener = std::move(fd);
-        m_socketPath = socket;
-        m_listening = new QSocketNotifier(m_listener.get(), QSocketNotifier::Read, this);
-        connect(m_listening, &QSocketNotifier::activated, this, &SingleInstance::acceptPeers);
-        break;
     }
     if (!m_lock.record(m_socketPath)) {
         qWarning("Tarnbrook Ridar: cannot write %s: %s", lockPath().c_str(), std::strerror(errno));
     }
-    if (m_socketPath.empty()) {
-        // Still the only copy (the lock says so); later starts just cannot bring it forward.
+    if (m_socketPath.empty() && !m_withoutSocket) {
+        // Still the only copy (the lock says so); later starts just cannot bring it forward
+        // until a socket can be made again (checkSocket tries).
         qWarning("Tarnbrook Ridar: no private folder for a socket; later starts cannot reach "
                  "this copy.");
     }
+    m_withoutSocket = m_socketPath.empty();
 }
 
 void SingleInstance::setSocketCheckPeriod(std::chrono::milliseconds period) {
@@ -245,7 +265,8 @@ void SingleInstance::stopAnswering() {
 }
 
 void SingleInstance::checkSocket() {
-    if (m_socketPath.empty() || m_listening == nullptr) {
+    if (m_socketPath.empty()) {
+        listen(); // none could be made before: perhaps now
         return;
     }
     // Removed (a cleaner of /tmp), another socket bound at its path since, or its folder no

@@ -105,7 +105,7 @@ private:
         QByteArray received;
     };
     void listen();
-    // Listens again when the socket file is no longer the one bound.
+    // Listens again when the socket file is no longer the one bound, or when there was none.
     void checkSocket();
     void stopListening();
     void acceptPeers();
@@ -121,6 +121,8 @@ private:
     std::uint64_t m_boundDevice = 0;
     std::uint64_t m_boundInode = 0;
     QTimer* m_socketCheck = nullptr;
+    // No socket could be made at the last try (said once until one is made again).
+    bool m_withoutSocket = false;
     std::map<std::uint64_t, Peer> m_peers;
     std::uint64_t m_nextPeer = 0;
 };

@@ -423,8 +423,8 @@ private slots:
     }
 
     // A running copy whose socket file is removed (a cleaner of /tmp), replaced by another
-    // socket, gone with its whole folder, or left in a folder opened to others notices and
-    // listens again, recording where; later starts reach it.
+    // socket, gone with its whole folder, left in a folder opened to others, or replaced by a
+    // file (which is kept) notices and listens again, recording where; later starts reach it.
     void aRemovedOrReplacedSocketIsListenedOnAgain() {
         TempTree tree;
         const fs::path config = tree / "config";
@@ -435,7 +435,8 @@ private slots:
         QCOMPARE(first.claim(QString()), SingleInstance::Claim::primary);
         QSignalSpy asked(&first, &SingleInstance::activationRequested);
         const fs::path socket = first.socketPath();
-        for (int way = 0; way < 4; ++way) {
+        const fs::path kept = spare / socket.filename();
+        for (int way = 0; way < 5; ++way) {
             if (way < 2) {
                 QCOMPARE(::unlink(socket.c_str()), 0);
             }
@@ -445,14 +446,24 @@ private slots:
                 fs::remove_all(sockets);
             } else if (way == 3) {
                 ::chmod(sockets.c_str(), 0755);
+            } else if (way == 4) {
+                QCOMPARE(::unlink(kept.c_str()), 0);
+                tree.file("spare/" + kept.filename().string(), "kept");
             }
-            const fs::path expected = way < 3 ? socket : spare / socket.filename();
-            QTRY_VERIFY(first.socketPath() == expected && someoneListens(expected));
+            const auto listensAgain = [&] {
+                const fs::path now = first.socketPath();
+                const bool placed = way < 3    ? now == socket
+                                    : way == 3 ? now == kept
+                                               : now.parent_path() == spare && now != kept;
+                return placed && someoneListens(now);
+            };
+            QTRY_VERIFY(listensAgain());
             auto later = claimElsewhere(config, std::chrono::seconds(5));
             QTRY_VERIFY(isReady(later));
             QCOMPARE(later.get(), SingleInstance::Claim::forwarded);
             QCOMPARE(asked.count(), way + 1);
         }
+        QVERIFY(fs::is_regular_file(kept));
     }
 
     // SIGTERM (a logout) and SIGINT end the running copy in order: it ends by itself with
