@@ -17,12 +17,16 @@
 #include "FernwickCore/Scanning/AsyncDiskScanner.h"
 #include "tests/Support/SafetyWalk.h"
 #ifdef FERNWICK_HOSTILE_UI
+#include "FernwickUI/MainWindow/OrderlyEnd.h"
+#include "FernwickUI/MainWindow/SingleInstance.h"
 #include "FernwickUI/State/AppServices.h"
 #include "FernwickUI/State/AppState.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <cstring>
+#include <future>
 #include <new>
 #include <poll.h>
 #include <sys/file.h>
@@ -1308,6 +1312,63 @@ int overlappingDuplicateCleansCase(std::uint64_t seed) {
     return verdict;
 }
 
+// The session's folders below `root` (its runtime folder "runtime"), for the program's starts.
+void programSession(const fs::path& root) {
+    ::setenv("HOME", (root / "home").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (root / "home/.config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (root / "home/.local/share").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (root / "home/.cache").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::unsetenv("XDG_ACTIVATION_TOKEN");
+    ::unsetenv("DESKTOP_STARTUP_ID");
+}
+
+// Starts the program `starts` times, 0-300 ms apart, as user "nobody" when `asNobody`.
+std::vector<pid_t> startCopies(std::mt19937_64& random, int starts, bool asNobody) {
+    std::vector<pid_t> copies;
+    for (int i = 0; i < starts; ++i) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (asNobody && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+                ::_exit(126);
+            }
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, STDOUT_FILENO);
+            ::dup2(quiet, STDERR_FILENO);
+            ::execl(RIDAR_PROGRAM, RIDAR_PROGRAM, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        copies.push_back(child);
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 300));
+    }
+    return copies;
+}
+
+// Waits (60 s at most) until all but one of `copies` have ended, marking them in `ended`. The
+// later starts end within the patience they have; what runs after that stays. The verdict:
+// `refused` for a start that ended otherwise than with 0, kLost unless exactly one runs.
+int waitForOneCopy(const std::vector<pid_t>& copies, std::vector<bool>& ended, int refused) {
+    ended.assign(copies.size(), false);
+    auto running = copies.size();
+    int verdict = kHeld;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (running > 1 && std::chrono::steady_clock::now() < deadline) {
+        for (std::size_t i = 0; i < copies.size(); ++i) {
+            int status = 0;
+            if (!ended[i] && ::waitpid(copies[i], &status, WNOHANG) == copies[i]) {
+                ended[i] = true;
+                --running;
+                if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+                    verdict = refused;
+                }
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return running == 1 ? verdict : kLost;
+}
+
 // Starts the program 2-5 times over one session (no display; a socket, a lock file or both left
 // by a crashed copy, or none): exactly one copy may stay running (two copies would each write
 // their own protected list over the other's: counted as data lost), the others end with status 0.
@@ -1330,49 +1391,11 @@ int secondStartsCase(std::uint64_t seed) {
     if ((leftovers & 2) != 0) {
         putFile(runtime / "tarnbrook-ridar.lock", "");
     }
-    ::setenv("HOME", (root / "home").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (root / "home/.config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (root / "home/.local/share").c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (root / "home/.cache").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::unsetenv("XDG_ACTIVATION_TOKEN");
-    ::unsetenv("DESKTOP_STARTUP_ID");
+    programSession(root);
     const int starts = 2 + static_cast<int>(random() % 4);
-    std::vector<pid_t> copies;
-    for (int i = 0; i < starts; ++i) {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            const int quiet = ::open("/dev/null", O_WRONLY);
-            ::dup2(quiet, STDOUT_FILENO);
-            ::dup2(quiet, STDERR_FILENO);
-            ::execl(RIDAR_PROGRAM, RIDAR_PROGRAM, static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        copies.push_back(child);
-        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 300));
-    }
-    // The later starts end within the patience they have; what runs after that stays.
-    int running = starts;
-    int verdict = kHeld;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    std::vector<bool> ended(copies.size(), false);
-    while (running > 1 && std::chrono::steady_clock::now() < deadline) {
-        for (std::size_t i = 0; i < copies.size(); ++i) {
-            int status = 0;
-            if (!ended[i] && ::waitpid(copies[i], &status, WNOHANG) == copies[i]) {
-                ended[i] = true;
-                --running;
-                if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-                    verdict = kWrongMoved;
-                }
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    if (running != 1) {
-        verdict = kLost;
-    }
+    const std::vector<pid_t> copies = startCopies(random, starts, false);
+    std::vector<bool> ended;
+    const int verdict = waitForOneCopy(copies, ended, kWrongMoved);
     for (std::size_t i = 0; i < copies.size(); ++i) {
         if (!ended[i]) {
             ::kill(copies[i], SIGKILL);
@@ -1621,6 +1644,297 @@ int startSessionsCase(std::uint64_t seed, long total) {
     }
     return verdict;
 }
+
+// The program's life cycle: a lock folder or file that is not the user's to trust, a socket
+// removed under the running copy, and an end asked for while moves are under way.
+
+// Starts the program `starts` times over the session, a little apart, as user "nobody" when
+// `asNobody`. Exactly one copy must stay running (two would each write the preferences over
+// the other's: data lost); every other start must hand over and end with 0 (else it was
+// refused falsely); the copy left must end by itself with 0 on SIGTERM (an end that cuts what
+// it does counts as data lost, one that takes more than 15 s as a hang). Afterwards the lock
+// folder must be closed to others and the lock file the user's own (else counted as wrong).
+int oneCopyOfTheProgram(std::mt19937_64& random, const fs::path& root, int starts, bool asNobody) {
+    const uid_t user = asNobody ? 65534 : ::geteuid();
+    const std::vector<pid_t> copies = startCopies(random, starts, asNobody);
+    std::vector<bool> ended;
+    int verdict = waitForOneCopy(copies, ended, kFalseRefusal);
+    const bool one = verdict != kLost;
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        if (ended[i]) {
+            continue;
+        }
+        ::kill(copies[i], one ? SIGTERM : SIGKILL);
+        int status = 0;
+        bool forced = false;
+        const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (::waitpid(copies[i], &status, WNOHANG) == 0) {
+            if (!forced && std::chrono::steady_clock::now() > patience) {
+                ::kill(copies[i], SIGKILL);
+                forced = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (one && forced) {
+            verdict = 99; // a hang
+        } else if (one && (!WIFEXITED(status) || WEXITSTATUS(status) != 0)) {
+            verdict = kLost;
+        }
+    }
+    struct stat folder {};
+    struct stat lock {};
+    const fs::path config = root / "home/.config/Fernwick";
+    if (::lstat(config.c_str(), &folder) != 0 || (folder.st_mode & 077) != 0 ||
+        ::lstat((config / "tarnbrook-ridar.lock").c_str(), &lock) != 0 || lock.st_uid != user) {
+        verdict = verdict == kHeld ? kWrongMoved : verdict;
+    }
+    return verdict;
+}
+
+// The lock folder of the user's own but open to others (0755, 0777) or private, holding a lock
+// file of another user (as root) that may be held and may name a socket or hold anything.
+int foreignLockCase(std::uint64_t seed) {
+    std::mt19937_64 random(seed);
+    const fs::path root = makeTemporaryFolder();
+    const fs::path config = root / "home/.config/Fernwick";
+    const fs::path lock = config / "tarnbrook-ridar.lock";
+    fs::create_directories(config);
+    fs::create_directories(root / "runtime");
+    ::chmod((root / "runtime").c_str(), 0700);
+    const mode_t modes[] = {0700, 0755, 0777, 01777};
+    ::chmod(config.c_str(), modes[random() % 4]);
+    const std::string records[] = {"", "garbage", (root / "runtime/none.socket").native() + "\n",
+                                   std::string(200, 'x') + "\n"};
+    putFile(lock, records[random() % 4]);
+    int held = -1;
+    if (::geteuid() == 0) {
+        if (::chown(lock.c_str(), 65534, 65534) != 0) {
+            return setupFailed(root, "chown");
+        }
+        if (random() % 4 != 0) {
+            held = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+            (void)::flock(held, LOCK_EX | LOCK_NB);
+        }
+    }
+    programSession(root);
+    const int verdict =
+        oneCopyOfTheProgram(random, root, 2 + static_cast<int>(random() % 3), false);
+    if (held >= 0) {
+        ::close(held);
+    }
+    removeTree(root);
+    return verdict;
+}
+
+// The user's own lock file left without write access (0400, 0444, 0500, 0200, 0000), as user
+// "nobody" when run as root (root writes whatever the mode says).
+int readOnlyLockCase(std::uint64_t seed) {
+    std::mt19937_64 random(seed);
+    const fs::path root = makeTemporaryFolder();
+    const fs::path config = root / "home/.config/Fernwick";
+    fs::create_directories(config);
+    fs::create_directories(root / "runtime");
+    ::chmod((root / "runtime").c_str(), 0700);
+    putFile(config / "tarnbrook-ridar.lock", random() % 2 == 0 ? "" : "stale\n");
+    const mode_t modes[] = {0400, 0444, 0500, 0200, 0000};
+    ::chmod((config / "tarnbrook-ridar.lock").c_str(), modes[random() % 5]);
+    const bool asNobody = ::geteuid() == 0;
+    if (asNobody) {
+        const std::string owner = "chown -R 65534:65534 '" + root.string() + "'";
+        if (std::system(owner.c_str()) != 0) {
+            return setupFailed(root, "chown");
+        }
+        ::chmod(root.c_str(), 0711);
+    }
+    programSession(root);
+    const int verdict =
+        oneCopyOfTheProgram(random, root, 2 + static_cast<int>(random() % 3), asNobody);
+    removeTree(root);
+    return verdict;
+}
+
+// A running copy (in this process, checking its socket every 20 ms) whose socket is removed,
+// replaced by another socket or by a file, gone with its folder, left in a folder opened to
+// others or swapped for a link, one to three times: each time a later start must reach it within
+// its patience (else it was refused falsely).
+int removedSocketCase(std::uint64_t seed) {
+    std::mt19937_64 random(seed);
+    const fs::path root = makeTemporaryFolder();
+    int argc = 1;
+    char name[] = "hostile-inputs";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    const fs::path config = root / "config";
+    const std::vector<fs::path> folders = {root / "runtime", root / "spare", config};
+    ui::SingleInstance first(config, folders);
+    first.setSocketCheckPeriod(std::chrono::milliseconds(20));
+    if (first.claim(QString()) != ui::SingleInstance::Claim::primary) {
+        return setupFailed(root, "claim");
+    }
+    int verdict = kHeld;
+    const int rounds = 1 + static_cast<int>(random() % 3);
+    for (int round = 0; round < rounds && verdict == kHeld; ++round) {
+        const fs::path socket = first.socketPath();
+        const fs::path folder = socket.parent_path();
+        // The lock folder itself stays: the lock is what keeps the copies apart.
+        switch (random() % (folder == config ? 3 : 6)) {
+        case 0:
+            ::unlink(socket.c_str());
+            break;
+        case 1: {
+            ::unlink(socket.c_str());
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, socket.c_str(), sizeof(address.sun_path) - 1);
+            (void)::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+            ::close(fd);
+            break;
+        }
+        case 2:
+            ::unlink(socket.c_str());
+            putFile(socket, "not a socket");
+            break;
+        case 3:
+            removeTree(folder);
+            break;
+        case 4:
+            ::chmod(folder.c_str(), 0755);
+            break;
+        default:
+            fs::rename(folder, root / ("moved-" + std::to_string(round)));
+            fs::create_directories(root / "elsewhere");
+            ::chmod((root / "elsewhere").c_str(), 0700);
+            fs::create_symlink(root / "elsewhere", folder);
+            break;
+        }
+        auto later = std::async(std::launch::async, [&config] {
+            return ui::SingleInstance(config, {config}).claim(QString(), std::chrono::seconds(5));
+        });
+        while (later.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        if (later.get() != ui::SingleInstance::Claim::forwarded) {
+            verdict = kFalseRefusal;
+        }
+    }
+    removeTree(root);
+    return verdict;
+}
+
+// What became of the moves when the program was asked to end while they ran.
+struct QuitCounts {
+    std::atomic<long> cases, whole, notBegun, midway;
+};
+QuitCounts* const kQuitCounts = new (::mmap(nullptr, sizeof(QuitCounts), PROT_READ | PROT_WRITE,
+                                            MAP_SHARED | MAP_ANONYMOUS, -1, 0)) QuitCounts{};
+
+// 10-60 files and folders moved to the Trash one after another through the view model, and the
+// end asked for 0-60 ms later by SIGTERM, SIGINT, Quit or the Quit event. Each item must be
+// either in its place with no info file, or in the Trash with its info file (anything else is
+// data lost); the end must join its workers within its bound (else a hang).
+int quitDuringMovesCase(std::uint64_t seed, long total) {
+    QuitCounts& counts = *kQuitCounts;
+    const long index = ++counts.cases;
+    std::mt19937_64 random(seed);
+    const fs::path root = makeTemporaryFolder();
+    Environment env = Environment::forHome(root / "home");
+    const fs::path items = env.home / "items";
+    const int count = 10 + static_cast<int>(random() % 51);
+    for (int i = 0; i < count; ++i) {
+        const fs::path item = items / ("item-" + std::to_string(i));
+        if (random() % 2 == 0) {
+            putFileIn(item, std::string(random() % 65536, 'x'));
+        } else {
+            for (int f = 1 + static_cast<int>(random() % 20); f > 0; --f) {
+                putFileIn(item / ("f" + std::to_string(f)), "contents");
+            }
+        }
+    }
+    int argc = 1;
+    char name[] = "hostile-inputs";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    ui::AppServices services = ui::AppServices::real();
+    services.makeScanner = [] { return ui::makeDiskScanner(); };
+    // Nothing of the case reaches the real user's timeline.
+    services.recordSnapshot = [](std::int64_t, std::int64_t, std::map<std::string, std::int64_t>) {
+    };
+    services.generateSmartCleanupPlan = [](const DiskNodePtr&) { return CleanupPlan{}; };
+    services.preferences = std::make_shared<PreferencesStore>(env.preferencesFile());
+    services.safety = std::make_shared<SafetyEngine>(env, services.preferences);
+    services.trash =
+        std::make_shared<Trash>(env, Trash::Seams{{}, [] { return std::vector<fs::path>{}; }});
+    services.home = env.home;
+    services.checkForUpdate = [](const std::string&) {
+        return UpdateCheckResult{UpdateCheckResult::Kind::upToDate, std::nullopt, {}};
+    };
+    // The scan's own line on stdout would come out once a case; the counts go to the real one.
+    const int output = ::dup(STDOUT_FILENO);
+    const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ::dup2(quiet, STDOUT_FILENO);
+    ui::AppState state(services);
+    state.startScan(items);
+    while (state.scanState().kind() == ui::ScanState::Kind::scanning) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    if (!state.rootNode()) {
+        return setupFailed(root, "scan");
+    }
+    ui::OrderlyEnd end(state);
+    end.catchTerminationSignals();
+    for (const auto& node : state.rootNode()->children) {
+        state.trashNode(node);
+    }
+    const int how = static_cast<int>(random() % 4);
+    QTimer::singleShot(static_cast<int>(random() % 61), [how] {
+        if (how < 2) {
+            ::raise(how == 0 ? SIGTERM : SIGINT);
+        } else if (how == 2) {
+            QCoreApplication::quit();
+        } else {
+            QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::Quit));
+        }
+    });
+    QCoreApplication::exec();
+    int verdict = end.joinedAll() ? kHeld : 99;
+    const long wholeBefore = counts.whole.load();
+    const long notBegunBefore = counts.notBegun.load();
+    const fs::path trash = env.dataHome / "Trash";
+    for (int i = 0; i < count; ++i) {
+        const std::string item = "item-" + std::to_string(i);
+        const bool inPlace = fs::exists(fs::symlink_status(items / item));
+        const bool inTrash = fs::exists(fs::symlink_status(trash / "files" / item));
+        const fs::path info = trash / "info" / (item + ".trashinfo");
+        const bool hasInfo =
+            fs::exists(info) &&
+            contentsOf(info).find("Path=" + (items / item).native() + "\n") != std::string::npos;
+        if (inPlace && !inTrash && !hasInfo) {
+            ++counts.notBegun;
+        } else if (!inPlace && inTrash && hasInfo) {
+            ++counts.whole;
+        } else {
+            verdict = kLost;
+        }
+    }
+    // Some moves made and some not: the end came in the middle of the sequence.
+    if (counts.whole.load() > wholeBefore && counts.notBegun.load() > notBegunBefore) {
+        ++counts.midway;
+    }
+    removeTree(root);
+    if (index == total) {
+        char line[200];
+        const int size = std::snprintf(
+            line, sizeof(line),
+            "  (quit during moves: %ld cases, %ld of them ended midway; %ld items moved whole, %ld "
+            "not begun)\n",
+            counts.cases.load(), counts.midway.load(), counts.whole.load(), counts.notBegun.load());
+        if (size > 0 && ::write(output, line, static_cast<std::size_t>(size)) < 0) {
+            std::perror("quit during moves");
+        }
+    }
+    return verdict;
+}
 #endif
 
 int main(int argc, char** argv) {
@@ -1660,6 +1974,11 @@ int main(int argc, char** argv) {
         {"second starts", 10 * scale, 120, secondStartsCase},
         {"start sessions", 12 * scale, 240,
          [scale](std::uint64_t s) { return startSessionsCase(s, 12L * scale); }},
+        {"foreign lock", 12 * scale, 120, foreignLockCase},
+        {"read-only lock", 12 * scale, 120, readOnlyLockCase},
+        {"removed socket", 40 * scale, 60, removedSocketCase},
+        {"quit during moves", 40 * scale, 60,
+         [scale](std::uint64_t s) { return quitDuringMovesCase(s, 40L * scale); }},
 #endif
     };
     // FERNWICK_HOSTILE_ONLY=<words> runs only the sections whose name holds them.

@@ -124,13 +124,17 @@ Status createInfoFile(int infoFd, const std::string& infoName, const std::string
 // one is to be tried), or the failure.
 Result<bool> tryName(const trashfs::TrashTarget& target, int folderFd, const std::string& name,
                      const std::string& candidate, const struct stat& itemInfo,
-                     const std::string& info, const std::filesystem::path& shownPath) {
+                     const std::string& info, const std::filesystem::path& shownPath,
+                     const std::function<void()>& infoWritten) {
     const std::string infoName = candidate + ".trashinfo";
     if (Status created = createInfoFile(target.infoFd.get(), infoName, info); !created) {
         if (created.error().code == EEXIST) {
             return false;
         }
         return created.error();
+    }
+    if (infoWritten) {
+        infoWritten();
     }
     const auto dropInfo = [&] { ::unlinkat(target.infoFd.get(), infoName.c_str(), 0); };
     // Confirm once more, as late as possible, that the entry is still the item examined.
@@ -215,6 +219,8 @@ SystemError folderRefusal(const SystemError& stopped) {
 
 } // namespace
 
+Trash::Trash(Environment env) : Trash(std::move(env), Seams{}) {}
+
 Trash::Trash(Environment env, Seams seams) : m_env(std::move(env)), m_seams(std::move(seams)) {}
 
 std::shared_ptr<Trash> Trash::shared() {
@@ -287,9 +293,15 @@ Result<std::filesystem::path> Trash::moveAt(int folderFd, const std::filesystem:
     const std::string info = "[Trash Info]\nPath=" + percentEncoded(originalPath) +
                              "\nDeletionDate=" + localDeletionDate() + "\n";
 
+    // Held from the first info file written to the rename (or the info file's removal).
+    const MoveGate::Pass pass = m_gate->enter();
+    if (!pass) {
+        return refusal("move to trash", ECANCELED, kEndingReason);
+    }
     for (int n = 1; n <= 100000; ++n) {
         const std::string candidate = candidateName(name, n);
-        auto moved = tryName(*target, folderFd, name, candidate, itemInfo, info, shownPath);
+        auto moved = tryName(*target, folderFd, name, candidate, itemInfo, info, shownPath,
+                             m_seams.infoWritten);
         if (!moved) {
             return moved.error();
         }
@@ -345,6 +357,11 @@ Status Trash::restore(const std::filesystem::path& trashedItem,
         return folderRefusal(originalFolder.error());
     }
     const int folderFd = originalFolder->get();
+    // Held from the rename to the info file's removal.
+    const MoveGate::Pass pass = m_gate->enter();
+    if (!pass) {
+        return refusal("restore", ECANCELED, kEndingReason);
+    }
     // renameat2(2): RENAME_NOREPLACE, so whatever now stands at the original path is kept.
     if (::renameat2(filesFd.get(), name.c_str(), folderFd, originalName.c_str(),
                     RENAME_NOREPLACE) != 0) {
@@ -390,7 +407,7 @@ Status Trash::empty() const {
     for (const auto& folder : trashfs::userTrashFolders(
              homeTrashFolder(),
              m_seams.mountPoints ? m_seams.mountPoints() : trashfs::mountPoints())) {
-        Status emptied = trashfs::emptyTrashFolder(folder.path, folder.isHome);
+        Status emptied = trashfs::emptyTrashFolder(folder.path, folder.isHome, *m_gate);
         if (!emptied && first) {
             first = emptied;
         }

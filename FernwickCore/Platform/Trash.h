@@ -2,6 +2,7 @@
 
 #include "FernwickCore/Platform/Environment.h"
 #include "FernwickCore/Platform/FileIdentity.h"
+#include "FernwickCore/Platform/MoveGate.h"
 #include "FernwickCore/Platform/Result.h"
 
 #include <cstdint>
@@ -50,7 +51,8 @@ FileIdentity trashedEntryIdentity(const std::filesystem::path& trashed,
 /// renamed with RENAME_NOREPLACE; a failed rename removes it again. Nothing is ever copied and
 /// deleted, nor deleted outright: when no usable trash exists the move fails with a reason.
 ///
-/// Every operation is a plain call safe from any thread; the object holds no mutable state.
+/// Every operation is a plain call safe from any thread. The one state the object holds is
+/// whether moves may still begin (`endMoves`), shared by its copies.
 class Trash {
 public:
     /// The reason a move gives when the item no longer has the identity it was approved with.
@@ -71,6 +73,9 @@ public:
     /// The words that follow the folder's path when a restore finds a symbolic link on the way.
     static constexpr const char* kLinkOnTheWayReason =
         " is now a symbolic link, and nothing is put back through a link";
+    /// The reason a move, restore or emptying gives when it was asked for after endMoves().
+    static constexpr const char* kEndingReason =
+        "Tarnbrook Ridar is quitting: nothing more is moved";
 
     /// Whether a restore failed because the entry it was to move back is no longer in the Trash
     /// (emptied, restored by other means, another item under its name); otherwise it is still
@@ -86,9 +91,13 @@ public:
             volumeTop;
         /// The mount points whose trashes `empty()` visits; unset means /proc/self/mountinfo.
         std::function<std::vector<std::filesystem::path>()> mountPoints;
+        /// Called by a move once the item's info file is written, just before the item itself
+        /// is renamed into the Trash (tests hold a move there).
+        std::function<void()> infoWritten = {};
     };
 
-    explicit Trash(Environment env, Seams seams = {});
+    explicit Trash(Environment env);
+    Trash(Environment env, Seams seams);
     /// The real user's Trash.
     static std::shared_ptr<Trash> shared();
 
@@ -137,6 +146,13 @@ public:
     /// dataHome/Trash.
     std::filesystem::path homeTrashFolder() const { return m_env.dataHome / "Trash"; }
 
+    /// As the program ends: from now on no move or restore begins, and an emptying stops before
+    /// its next entry (each fails with `kEndingReason`). What is under way finishes whole: an
+    /// item and its info file both move, or neither does. Returns at once; any thread.
+    void endMoves() const { m_gate->close(); }
+    /// True once endMoves() was called and nothing it let finish is still running.
+    bool movesEnded() const { return m_gate->isClear(); }
+
 private:
     Result<std::filesystem::path> moveAt(int folderFd, const std::filesystem::path& realFolder,
                                          const std::string& name,
@@ -145,6 +161,7 @@ private:
 
     Environment m_env;
     Seams m_seams;
+    std::shared_ptr<MoveGate> m_gate = std::make_shared<MoveGate>();
 };
 
 } // namespace fernwick

@@ -238,7 +238,7 @@ std::vector<TrashFolder> userTrashFolders(const std::filesystem::path& homeTrash
     return folders;
 }
 
-Status emptyTrashFolder(const std::filesystem::path& folder, bool isHome) {
+Status emptyTrashFolder(const std::filesystem::path& folder, bool isHome, MoveGate& gate) {
     const Fd trashFd(
         ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | (isHome ? 0 : O_NOFOLLOW)));
     if (!trashFd) {
@@ -264,11 +264,22 @@ Status emptyTrashFolder(const std::filesystem::path& folder, bool isHome) {
     }
     Status first = Ok{};
     for (const auto& name : names) {
-        Status removed = removeEntry(filesFd.get(), name);
+        // The entry's last removal and its info file's go under one pass.
+        MoveGate::Pass pass;
+        Status removed = removeEntry(filesFd.get(), name, [&gate, &pass](bool last) {
+            if (!last) {
+                return !gate.isClosed();
+            }
+            pass = gate.enter();
+            return static_cast<bool>(pass);
+        });
         if (removed && infoFd) {
             ::unlinkat(infoFd.get(), (name + ".trashinfo").c_str(), 0);
         } else if (!removed && first) {
             first = removed;
+        }
+        if (!removed && removed.error().code == ECANCELED) {
+            break;
         }
     }
     return first;

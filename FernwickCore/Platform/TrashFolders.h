@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FernwickCore/Platform/MoveGate.h"
 #include "FernwickCore/Platform/Result.h"
 #include "FernwickCore/Platform/UniqueFd.h"
 
@@ -60,11 +61,18 @@ std::vector<TrashFolder> userTrashFolders(const std::filesystem::path& homeTrash
                                           const std::vector<std::filesystem::path>& mounts);
 
 /// Removes every entry of files/ and its info file. A volume trash folder is opened
-/// without following links; nothing inside any trash is ever followed.
-Status emptyTrashFolder(const std::filesystem::path& folder, bool isHome);
+/// without following links; nothing inside any trash is ever followed. Once `gate` is closed
+/// it stops (ECANCELED) and leaves what is left: an entry goes together with its info file
+/// under a pass, and an entry stopped part-way keeps its info file.
+Status emptyTrashFolder(const std::filesystem::path& folder, bool isHome, MoveGate& gate);
+
+/// Asked by removeEntry before each step (`last` false) and just before the entry itself goes
+/// (`last` true); false stops the removal there with ECANCELED.
+using RemovalStep = std::function<bool(bool last)>;
 
 /// Removes `name` inside `folderFd` for good: a link or file is unlinked, a folder is emptied
-/// iteratively (descending only through real folders) and removed.
-Status removeEntry(int folderFd, const std::string& name);
+/// iteratively (descending only through real folders) and removed. `mayGoOn`, when set, may stop
+/// it part-way.
+Status removeEntry(int folderFd, const std::string& name, const RemovalStep& mayGoOn = {});
 
 } // namespace fernwick::trashfs

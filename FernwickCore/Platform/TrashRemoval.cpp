@@ -44,7 +44,7 @@ bool sameFolder(const struct statx& a, const struct statx& b) {
 /// removed stays, with the folders that lead to it.
 class FolderRemover {
 public:
-    explicit FolderRemover(int topFd) : m_topFd(topFd) {}
+    FolderRemover(int topFd, const RemovalStep& mayGoOn) : m_topFd(topFd), m_mayGoOn(mayGoOn) {}
     FolderRemover(const FolderRemover&) = delete;
     FolderRemover& operator=(const FolderRemover&) = delete;
     ~FolderRemover() {
@@ -57,7 +57,7 @@ public:
 
     Status run(const std::string& name, const struct statx& facts) {
         if (enter(m_topFd, name, facts)) {
-            while (!m_stack.empty() && step()) {
+            while (!m_stack.empty() && goesOn(false) && step()) {
             }
         }
         return m_first;
@@ -77,6 +77,14 @@ private:
         }
     }
     void noteErrno(const std::string& operation) { note(SystemError::fromErrno(operation)); }
+
+    bool goesOn(bool last) {
+        if (!m_mayGoOn || m_mayGoOn(last)) {
+            return true;
+        }
+        note(SystemError{"remove", ECANCELED, "stopped"});
+        return false;
+    }
 
     // Makes the folder ours to empty before opening it: a folder without read or search
     // permission for us (mode 000, a read-only module cache) is changed through a handle on
@@ -167,6 +175,9 @@ private:
             }
             return true;
         }
+        if (m_stack.empty() && !goesOn(true)) {
+            return false;
+        }
         if (::unlinkat(parentFd, done.name.c_str(), AT_REMOVEDIR) != 0) {
             noteErrno("remove " + done.name);
             if (!m_stack.empty()) {
@@ -199,6 +210,7 @@ private:
     }
 
     int m_topFd;
+    const RemovalStep& m_mayGoOn;
     std::vector<Level> m_stack;
     std::size_t m_firstOpen = 0; // levels from here up are open; the ones below are closed
     Status m_first = Ok{};
@@ -206,12 +218,15 @@ private:
 
 } // namespace
 
-Status removeEntry(int folderFd, const std::string& name) {
+Status removeEntry(int folderFd, const std::string& name, const RemovalStep& mayGoOn) {
     struct statx facts {};
     if (!examine(folderFd, name.c_str(), facts)) {
         return SystemError::fromErrno("stat " + name);
     }
     if (!S_ISDIR(facts.stx_mode)) {
+        if (mayGoOn && !mayGoOn(true)) {
+            return SystemError{"remove " + name, ECANCELED, "stopped"};
+        }
         if (::unlinkat(folderFd, name.c_str(), 0) != 0) {
             return SystemError::fromErrno("remove " + name);
         }
@@ -222,7 +237,7 @@ Status removeEntry(int folderFd, const std::string& name) {
         return SystemError{"remove " + name, EXDEV,
                            "Left in the Trash: " + name + " is a mounted file system"};
     }
-    return FolderRemover(folderFd).run(name, facts);
+    return FolderRemover(folderFd, mayGoOn).run(name, facts);
 }
 
 } // namespace fernwick::trashfs

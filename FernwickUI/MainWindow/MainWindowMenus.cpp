@@ -21,7 +21,9 @@ void MainWindow::buildMenus(QVBoxLayout* layout) {
     connect(chooseFolder, &QAction::triggered, this, [this] { chooseFolderAndScan(); });
     file->addSeparator();
     QAction* quit = file->addAction(QStringLiteral("Quit Tarnbrook Ridar"));
-    quit->setShortcut(QKeySequence::Quit);
+    // Ctrl+Q itself, as Ctrl+S and Ctrl+O: the platform's standard Quit binding is not the same
+    // everywhere (the offscreen platform has none).
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quit, &QAction::triggered, this, [this] { m_seams.quit(); });
 
     QMenu* help = m_menuBar->addMenu(QStringLiteral("Help"));

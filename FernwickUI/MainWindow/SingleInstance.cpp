@@ -8,10 +8,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <poll.h>
 #include <string>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -31,6 +29,8 @@ constexpr std::size_t kMaxPeers = 16;
 constexpr int kBacklog = 64;
 constexpr auto kRetryPause = std::chrono::milliseconds(50);
 constexpr int kRelistenPauseMs = 200;
+// Names tried in one folder when something other than a socket is kept under the first.
+constexpr int kNamesPerFolder = 4;
 
 bool fitsAddress(const std::filesystem::path& socket) {
     return socket.native().size() < sizeof(sockaddr_un::sun_path);
@@ -66,6 +66,26 @@ bool waitFor(int fd, short events, std::chrono::steady_clock::time_point deadlin
             return false;
         }
     }
+}
+
+// A socket listening at `socket`, or none. The lock is held, so a socket already there is one
+// a crashed copy (or this one, before) left behind; anything else there is kept.
+UniqueFd listeningSocket(const std::filesystem::path& socket) {
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    struct stat left {};
+    if (::lstat(socket.c_str(), &left) == 0 && S_ISSOCK(left.st_mode)) {
+        ::unlink(socket.c_str());
+    }
+    const sockaddr_un address = addressOf(socket);
+    if (!fd ||
+        ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        return {};
+    }
+    if (::listen(fd.get(), kBacklog) != 0) {
+        ::unlink(socket.c_str());
+        return {};
+    }
+    return fd;
 }
 
 // Hands `request` to the copy listening on `socket`; true once a copy of this user answered.
@@ -119,8 +139,11 @@ bool forward(const std::filesystem::path& socket, const QByteArray& request) {
 
 SingleInstance::SingleInstance(std::filesystem::path lockFolder,
                                std::vector<std::filesystem::path> socketFolders, QObject* parent)
-    : QObject(parent), m_lockFolder(std::move(lockFolder)),
-      m_socketFolders(std::move(socketFolders)) {}
+    : QObject(parent), m_lock(std::move(lockFolder)), m_socketFolders(std::move(socketFolders)),
+      m_socketCheck(new QTimer(this)) {
+    m_socketCheck->setInterval(static_cast<int>(kSocketCheckPeriod.count()));
+    connect(m_socketCheck, &QTimer::timeout, this, &SingleInstance::checkSocket);
+}
 
 SingleInstance::SingleInstance(const Environment& env, QObject* parent)
     : SingleInstance(lockFolder(env), socketFolders(env), parent) {}
@@ -158,37 +181,6 @@ QString SingleInstance::startupToken() {
     return token.isEmpty() ? qEnvironmentVariable("DESKTOP_STARTUP_ID") : token;
 }
 
-SingleInstance::Lock SingleInstance::takeLock() {
-    if (!m_lock) {
-        std::error_code ignored;
-        if (std::filesystem::create_directories(m_lockFolder, ignored)) {
-            ::chmod(m_lockFolder.c_str(), 0700);
-        }
-        m_lock = UniqueFd(::open(lockPath().c_str(),
-                                 O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
-        struct stat info {};
-        if (!m_lock || ::fstat(m_lock.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-            m_lock.reset();
-            return Lock::failed;
-        }
-    }
-    // flock(2): held by this open file until it is closed, by the kernel when the process ends.
-    if (::flock(m_lock.get(), LOCK_EX | LOCK_NB) == 0) {
-        return Lock::taken;
-    }
-    return errno == EWOULDBLOCK ? Lock::busy : Lock::failed;
-}
-
-// The running copy writes its socket's path, and a newline, into the lock file.
-std::filesystem::path SingleInstance::recordedSocket() const {
-    char text[sizeof(sockaddr_un::sun_path) + 1];
-    const ssize_t size = ::pread(m_lock.get(), text, sizeof(text), 0);
-    if (size <= 1 || text[size - 1] != '\n') {
-        return {};
-    }
-    return std::string(text, static_cast<std::size_t>(size - 1));
-}
-
 SingleInstance::Claim SingleInstance::claim(const QString& activationToken,
                                             std::chrono::milliseconds patience) {
     QByteArray request = kRequest.toByteArray();
@@ -198,16 +190,17 @@ SingleInstance::Claim SingleInstance::claim(const QString& activationToken,
     request += '\n';
     const auto deadline = std::chrono::steady_clock::now() + patience;
     while (true) {
-        switch (takeLock()) {
-        case Lock::taken:
+        switch (m_lock.take()) {
+        case InstanceLock::State::taken:
             listen();
+            m_socketCheck->start();
             return Claim::primary;
-        case Lock::failed:
+        case InstanceLock::State::failed:
             return Claim::unguarded;
-        case Lock::busy:
+        case InstanceLock::State::busy:
             break;
         }
-        if (forward(recordedSocket(), request)) {
+        if (forward(m_lock.recordedSocket(), request)) {
             return Claim::forwarded;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
@@ -220,47 +213,76 @@ SingleInstance::Claim SingleInstance::claim(const QString& activationToken,
 void SingleInstance::listen() {
     stopListening();
     // Named after the lock file, so that copies over other preferences never share a socket.
-    struct stat lock {};
-    ::fstat(m_lock.get(), &lock);
-    const std::string name = "tarnbrook-ridar-" + std::to_string(lock.st_dev) + "-" +
-                             std::to_string(lock.st_ino) + ".socket";
+    const struct stat lock = m_lock.identity();
+    const std::string stem =
+        "tarnbrook-ridar-" + std::to_string(lock.st_dev) + "-" + std::to_string(lock.st_ino);
     for (const std::filesystem::path& folder : m_socketFolders) {
         ::mkdir(folder.c_str(), 0700);
-        const std::filesystem::path socket = folder / name;
-        if (!isPrivateFolder(folder) || !fitsAddress(socket)) {
+        if (!isPrivateFolder(folder)) {
             continue;
         }
-        UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-        // The lock is held, so a socket of this name is one a crashed copy left behind.
-        struct stat left {};
-        if (::lstat(socket.c_str(), &left) == 0 && S_ISSOCK(left.st_mode)) {
-            ::unlink(socket.c_str());
+        // Where something else is kept under the name, another name serves as well: later
+        // starts find the socket through the lock's record.
+        for (int n = 0; n < kNamesPerFolder && m_socketPath.empty(); ++n) {
+            const std::filesystem::path socket =
+                folder / (stem + (n == 0 ? std::string() : "-" + std::to_string(n)) + ".socket");
+            UniqueFd fd = fitsAddress(socket) ? listeningSocket(socket) : UniqueFd();
+            if (!fd) {
+                continue;
+            }
+            struct stat bound {};
+            ::lstat(socket.c_str(), &bound);
+            m_boundDevice = bound.st_dev;
+            m_boundInode = bound.st_ino;
+            m_listener = std::move(fd);
+            m_socketPath = socket;
+            m_listening = new QSocketNotifier(m_listener.get(), QSocketNotifier::Read, this);
+            connect(m_listening, &QSocketNotifier::activated, this, &SingleInstance::acceptPeers);
         }
-        const sockaddr_un address = addressOf(socket);
-        if (!fd ||
-            ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-            continue;
+        if (!m_socketPath.empty()) {
+            break;
         }
-        if (::listen(fd.get(), kBacklog) != 0) {
-            ::unlink(socket.c_str());
-            continue;
-        }
-        m_listener = std::move(fd);
-        m_socketPath = socket;
-        m_listening = new QSocketNotifier(m_listener.get(), QSocketNotifier::Read, this);
-        connect(m_listening, &QSocketNotifier::activated, this, &SingleInstance::acceptPeers);
-        break;
     }
-    const std::string record = m_socketPath.empty() ? std::string() : m_socketPath.native() + '\n';
-    if (::ftruncate(m_lock.get(), 0) != 0 || ::pwrite(m_lock.get(), record.data(), record.size(),
-                                                      0) != static_cast<ssize_t>(record.size())) {
+    if (!m_lock.record(m_socketPath)) {
         qWarning("Tarnbrook Ridar: cannot write %s: %s", lockPath().c_str(), std::strerror(errno));
     }
-    if (m_socketPath.empty()) {
-        // Still the only copy (the lock says so); later starts just cannot bring it forward.
+    if (m_socketPath.empty() && !m_withoutSocket) {
+        // Still the only copy (the lock says so); later starts just cannot bring it forward
+        // until a socket can be made again (checkSocket tries).
         qWarning("Tarnbrook Ridar: no private folder for a socket; later starts cannot reach "
                  "this copy.");
     }
+    m_withoutSocket = m_socketPath.empty();
+}
+
+void SingleInstance::setSocketCheckPeriod(std::chrono::milliseconds period) {
+    m_socketCheck->setInterval(static_cast<int>(period.count()));
+}
+
+void SingleInstance::stopAnswering() {
+    m_socketCheck->stop();
+    stopListening();
+}
+
+void SingleInstance::checkSocket() {
+    if (m_socketPath.empty()) {
+        listen(); // none could be made before: perhaps now
+        return;
+    }
+    // Removed (a cleaner of /tmp), another socket bound at its path since, or its folder no
+    // longer private: later starts would find nobody there or refuse to talk, so this copy
+    // listens again and records where.
+    struct stat now {};
+    const bool ours = ::lstat(m_socketPath.c_str(), &now) == 0 && S_ISSOCK(now.st_mode) &&
+                      now.st_dev == m_boundDevice && now.st_ino == m_boundInode;
+    if (ours && isPrivateFolder(m_socketPath.parent_path())) {
+        return;
+    }
+    if (ours) {
+        ::unlink(m_socketPath.c_str());
+    }
+    m_socketPath.clear();
+    listen();
 }
 
 void SingleInstance::stopListening() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FernwickCore/Platform/UniqueFd.h"
+#include "FernwickUI/MainWindow/InstanceLock.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -13,6 +14,7 @@
 #include <vector>
 
 class QSocketNotifier;
+class QTimer;
 
 namespace fernwick {
 struct Environment;
@@ -28,7 +30,10 @@ namespace fernwick::ui {
 /// (desktop, ssh, su, cron), finds the lock taken, reads the path, asks the running copy to bring
 /// its window forward, and ends. The kernel drops the lock when a copy ends, crashed or not.
 /// Only a peer of this user is heard, and only a running copy of this user is handed the
-/// request. GUI thread; a QCoreApplication must exist for the running copy's socket.
+/// request. The running copy notices within a minute when its socket file is gone or replaced
+/// (a cleaner of /tmp, say) or its folder is no longer private, and listens again. Only what is the
+/// user's own is trusted for the lock (see InstanceLock). GUI thread; a QCoreApplication must exist
+/// for the running copy's socket.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -39,9 +44,13 @@ public:
         forwarded,
         /// Another copy holds the lock but could not be reached in time: this start should end.
         unreachable,
-        /// No lock could be made beside the preferences: this copy runs without the guard.
+        /// No lock could be made beside the preferences (`unguardedReason()` says why): this copy
+        /// runs without the guard.
         unguarded,
     };
+
+    /// How often the running copy looks whether its socket file is still the one it listens on.
+    static constexpr std::chrono::milliseconds kSocketCheckPeriod{30000};
 
     /// The lock in `lockFolder` (made, mode 0700, when missing); the socket in the first of
     /// `socketFolders` that is private to this user (each is made, mode 0700, when missing,
@@ -62,9 +71,16 @@ public:
     Claim claim(const QString& activationToken,
                 std::chrono::milliseconds patience = std::chrono::seconds(5));
 
-    std::filesystem::path lockPath() const { return m_lockFolder / "tarnbrook-ridar.lock"; }
+    std::filesystem::path lockPath() const { return m_lock.path(); }
+    /// Why the claim ran unguarded, naming the folder or file; empty otherwise.
+    const std::string& unguardedReason() const { return m_lock.failure(); }
     /// The socket this copy listens on; empty unless it is the running copy and has one.
     std::filesystem::path socketPath() const { return m_socketPath; }
+    /// How often the running copy checks its socket file (kSocketCheckPeriod unless set).
+    void setSocketCheckPeriod(std::chrono::milliseconds period);
+    /// The running copy stops answering later starts (it is ending): they wait for it to end,
+    /// within their patience, and then run themselves. The lock is kept until this object goes.
+    void stopAnswering();
 
     /// Beside the preferences: `env.configHome`/Fernwick.
     static std::filesystem::path lockFolder(const Environment& env);
@@ -88,21 +104,25 @@ private:
         QSocketNotifier* notifier = nullptr;
         QByteArray received;
     };
-    enum class Lock { taken, busy, failed };
-    Lock takeLock();
-    std::filesystem::path recordedSocket() const;
     void listen();
+    // Listens again when the socket file is no longer the one bound, or when there was none.
+    void checkSocket();
     void stopListening();
     void acceptPeers();
     void readPeer(std::uint64_t id);
     void dropPeer(std::uint64_t id);
 
-    std::filesystem::path m_lockFolder;
+    InstanceLock m_lock;
     std::vector<std::filesystem::path> m_socketFolders;
-    UniqueFd m_lock;
     UniqueFd m_listener;
     QSocketNotifier* m_listening = nullptr;
     std::filesystem::path m_socketPath;
+    // The socket file as bound (device and inode).
+    std::uint64_t m_boundDevice = 0;
+    std::uint64_t m_boundInode = 0;
+    QTimer* m_socketCheck = nullptr;
+    // No socket could be made at the last try (said once until one is made again).
+    bool m_withoutSocket = false;
     std::map<std::uint64_t, Peer> m_peers;
     std::uint64_t m_nextPeer = 0;
 };

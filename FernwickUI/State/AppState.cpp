@@ -128,6 +128,9 @@ void AppState::Lifeline::post(std::function<void()> task) {
 }
 
 void AppState::runOnPool(QThreadPool* pool, std::function<std::function<void()>()> work) {
+    if (m_stopped) {
+        return;
+    }
     pool->start([lifeline = m_lifeline, work = std::move(work)] {
         std::function<void()> then = work();
         if (then) {

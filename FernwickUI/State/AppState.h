@@ -303,6 +303,17 @@ public:
     void dismissPermissionNoticePermanently();
     void openSystemFullDiskAccessSettings();
 
+    // The end of the program.
+    /// Begins the end: cancels every scan, stops the timers, lets no move or restore begin (one
+    /// under way finishes whole: the item and its info file), drops the work not yet begun and
+    /// every result still to come. GUI thread; later calls change nothing.
+    void stopWork();
+    /// True once stopWork() has run, every task of the state's pools has finished and their
+    /// threads are joined. Never waits for a task; GUI thread.
+    bool workFinished();
+    /// True once stopWork() has run and no move or restore is under way.
+    bool movesFinished() const;
+
     /// The debug line printed when a scan returns a tree; seconds always with a ".".
     static std::string scanFinishedLine(double seconds);
     /// The undo-expiry timer (single shot, precise); for inspection.
@@ -359,7 +370,7 @@ private:
     struct ScanOutcome;
 
     // Runs `work` on a pool, then `then` with its result on the GUI thread (dropped when the
-    // state is gone).
+    // state is gone or its work stopped; nothing is started once it stopped).
     void runOnPool(QThreadPool* pool, std::function<std::function<void()>()> work);
     // Queues `task` on the GUI thread.
     void queue(std::function<void()> task);
@@ -477,6 +488,10 @@ private:
     std::shared_ptr<std::atomic<std::uint64_t>> m_searchGeneration =
         std::make_shared<std::atomic<std::uint64_t>>(0);
     std::shared_ptr<DiskScanning> m_scanner;
+    // The rescans of drill-downs still running, so that the end can cancel them.
+    std::vector<std::weak_ptr<DiskScanning>> m_rescans;
+    // Set by stopWork(): the program is ending.
+    bool m_stopped = false;
     // The latest large-files search, and how many times the tree has changed.
     std::uint64_t m_largeFilesRequest = 0;
     std::uint64_t m_treeChanges = 0;

@@ -237,6 +237,8 @@ void AppState::drillDownIntoNode(const DiskNodePtr& node) {
 
 void AppState::scanSubfolderAndDrillDown(const DiskNodePtr& node) {
     std::shared_ptr<DiskScanning> scanner = m_services.makeScanner();
+    std::erase_if(m_rescans, [](const auto& rescan) { return rescan.expired(); });
+    m_rescans.push_back(scanner);
     const std::uint64_t generation = m_tree.generation();
     const std::filesystem::path url = node->url();
     runOnPool(m_longWork, [this, scanner, node, generation, url]() -> std::function<void()> {

@@ -5,12 +5,16 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <latch>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace fernwick::ui {
@@ -305,8 +309,15 @@ std::vector<std::shared_ptr<std::latch>>& unfinishedWarmUps() {
 
 // Run as the application ends, before its fonts go.
 void awaitWarmUps() {
+    const auto deadline = std::chrono::steady_clock::now() + kWarmUpWait;
     for (const auto& warmed : unfinishedWarmUps()) {
-        warmed->wait();
+        while (!warmed->try_wait()) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                std::fflush(nullptr);
+                std::_Exit(EXIT_FAILURE);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     unfinishedWarmUps().clear();
 }

@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QRegion>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -112,7 +113,12 @@ void drawRowsInParallel(QImage& image, const QSize& pixels, const std::vector<in
 /// Runs `warmUp` once on every thread of the application's pool, in the background, and keeps
 /// those threads for the life of the application: font engines and rasterised glyphs belong to
 /// one thread, and a picture is drawn on whichever thread is free (see warmUpFonts). The
-/// application, as it ends, waits for a warm-up still at work, before the fonts go.
+/// application, as it ends, waits for a warm-up still at work, before the fonts go, for at most
+/// `kWarmUpWait`; past it, the process ends there (status 1) rather than take the fonts from a
+/// thread still drawing.
 void warmUpPoolThreads(void (*warmUp)());
+
+/// The longest the application's end waits for a warm-up: the bound of the program's end.
+inline constexpr std::chrono::milliseconds kWarmUpWait{3000};
 
 } // namespace fernwick::ui

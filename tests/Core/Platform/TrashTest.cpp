@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <future>
 #include <gtest/gtest.h>
 #include <regex>
 #include <set>
@@ -331,6 +332,50 @@ TEST_F(TrashTest, EmptyNeverFollowsALinkAndRemovesInfoFiles) {
     EXPECT_FALSE(entryExists(files / ".npm"));
     EXPECT_FALSE(entryExists(info / ".npm.trashinfo"));
     EXPECT_EQ(trash.itemCount(), 0);
+}
+
+// As the program ends: a move held between its info file and its rename finishes whole, and
+// after endMoves() no move, restore or emptying begins; every entry keeps its info file.
+TEST_F(TrashTest, AtTheEndAMoveUnderWayFinishesWholeAndNothingElseBegins) {
+    tree.file("home/left.txt", "left");
+    tree.file("home/held.txt", "held");
+    const auto later = tree.file("home/later.txt", "later");
+    const auto left = trash.moveToTrash(tree.root() / "home/left.txt");
+    ASSERT_TRUE(left);
+    std::promise<void> reached;
+    std::promise<void> release;
+    const std::shared_future<void> go = release.get_future().share();
+    const Trash ending{env,
+                       {{},
+                        [this] { return std::vector<fs::path>{top}; },
+                        [&] {
+                            reached.set_value();
+                            go.wait();
+                        }}};
+    auto moving = std::async(std::launch::async,
+                             [&] { return ending.moveToTrash(tree.root() / "home/held.txt"); });
+    reached.get_future().wait();
+    ending.endMoves();
+    EXPECT_FALSE(ending.movesEnded());
+    const auto refused = ending.moveToTrash(later);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().detail, Trash::kEndingReason);
+    EXPECT_TRUE(entryExists(later));
+    EXPECT_FALSE(entryExists(info / "later.txt.trashinfo"));
+    const auto notBack = ending.restore(*left, tree.root() / "home/left.txt");
+    ASSERT_FALSE(notBack);
+    EXPECT_EQ(notBack.error().detail, Trash::kEndingReason);
+
+    release.set_value();
+    const auto moved = moving.get();
+    ASSERT_TRUE(moved) << moved.error().message();
+    EXPECT_TRUE(ending.movesEnded());
+    EXPECT_FALSE(ending.empty());
+    for (const char* name : {"left.txt", "held.txt"}) {
+        EXPECT_TRUE(entryExists(files / name)) << name;
+        EXPECT_TRUE(entryExists(info / (std::string(name) + ".trashinfo"))) << name;
+    }
+    EXPECT_EQ(trash.itemCount(), 2);
 }
 
 TEST_F(TrashTest, ANameWithAVeryLongExtensionCanBeTrashedAgain) {

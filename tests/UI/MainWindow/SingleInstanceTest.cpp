@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -175,6 +177,20 @@ struct Session {
         return startWith(env);
     }
 
+    // Hands the whole session to user and group "nobody" (root only), so that the program can
+    // be started as a user whose file permissions bind it.
+    void handToNobody() {
+        QCOMPARE(std::system(("chown -R 65534:65534 '" + tree.root().string() + "'").c_str()), 0);
+        ::chmod(tree.root().c_str(), 0711);
+    }
+    std::unique_ptr<QProcess> startAsNobody() {
+        return startWith(environment, [] {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+                ::_exit(2);
+            }
+        });
+    }
+
     std::unique_ptr<QProcess> startWith(const QProcessEnvironment& env,
                                         std::function<void()> inChild = {}) {
         auto process = std::make_unique<QProcess>();
@@ -336,6 +352,135 @@ private slots:
 
         first.reset();
         QCOMPARE(SingleInstance(folder, {folder}).claim(QString()), SingleInstance::Claim::primary);
+    }
+
+    // A lock file that is not the user's to trust keeps no start out: another user's, held by
+    // that user, is replaced; the user's own left read-only is still locked (before, the first
+    // start waited 5 s and ended, or both starts ran unguarded). One copy runs and a later start
+    // hands over to it.
+    void aForeignOrReadOnlyLockFileLeavesOneCopy() {
+        const bool asRoot = ::geteuid() == 0;
+        for (const bool foreign : {true, false}) {
+            if (foreign && !asRoot) {
+                continue; // only root can make another user's file
+            }
+            Session session;
+            const fs::path lock = session.tree / "home/.config/Fernwick/tarnbrook-ridar.lock";
+            int held = -1;
+            if (foreign) {
+                QCOMPARE(::chown(lock.c_str(), 65534, 65534), 0);
+                held = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+                QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+            } else {
+                QCOMPARE(::chmod(lock.c_str(), 0400), 0);
+                if (asRoot) {
+                    session.handToNobody(); // root writes whatever the mode says
+                }
+            }
+            const auto start = [&] {
+                return foreign || !asRoot ? session.start() : session.startAsNobody();
+            };
+            const auto first = start();
+            QVERIFY(first->waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(someoneListens(socketIn(session.runtime)) ||
+                                         first->state() != QProcess::Running,
+                                     30000);
+            QCOMPARE(first->state(), QProcess::Running);
+            const auto later = start();
+            QVERIFY2(endsWith(*later, 0), foreign ? "foreign" : "read-only");
+            QCOMPARE(first->state(), QProcess::Running);
+            first->kill();
+            QVERIFY(first->waitForFinished(30000));
+            if (held >= 0) {
+                ::close(held);
+            }
+        }
+    }
+
+    // The lock folder must be the user's own and closed to everybody else: a folder of the
+    // user's open to others is closed, another user's is refused with its name, and the copy
+    // then runs unguarded.
+    void theLockFolderIsTheUsersOwnAndClosedToOthers() {
+        TempTree tree;
+        const fs::path open = tree.folder("open");
+        ::chmod(open.c_str(), 0777);
+        SingleInstance first(open, {open});
+        QCOMPARE(first.claim(QString()), SingleInstance::Claim::primary);
+        QCOMPARE(first.socketPath().parent_path(), open);
+        struct stat info {};
+        QCOMPARE(::stat(open.c_str(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, mode_t{0700});
+        if (::geteuid() != 0) {
+            QSKIP("another user's folder needs root");
+        }
+        const fs::path foreign = tree.folder("foreign");
+        QCOMPARE(::chown(foreign.c_str(), 65534, 65534), 0);
+        SingleInstance refused(foreign, {tree.folder("sockets")});
+        QCOMPARE(refused.claim(QString()), SingleInstance::Claim::unguarded);
+        QVERIFY2(refused.unguardedReason().find(foreign.string()) != std::string::npos,
+                 refused.unguardedReason().c_str());
+        QVERIFY(!fs::exists(foreign / "tarnbrook-ridar.lock"));
+    }
+
+    // A running copy whose socket file is removed (a cleaner of /tmp), replaced by another
+    // socket, gone with its whole folder, left in a folder opened to others, or replaced by a
+    // file (which is kept) notices and listens again, recording where; later starts reach it.
+    void aRemovedOrReplacedSocketIsListenedOnAgain() {
+        TempTree tree;
+        const fs::path config = tree / "config";
+        const fs::path sockets = tree / "sockets";
+        const fs::path spare = tree / "spare";
+        SingleInstance first(config, {sockets, spare});
+        first.setSocketCheckPeriod(std::chrono::milliseconds(20));
+        QCOMPARE(first.claim(QString()), SingleInstance::Claim::primary);
+        QSignalSpy asked(&first, &SingleInstance::activationRequested);
+        const fs::path socket = first.socketPath();
+        const fs::path kept = spare / socket.filename();
+        for (int way = 0; way < 5; ++way) {
+            if (way < 2) {
+                QCOMPARE(::unlink(socket.c_str()), 0);
+            }
+            if (way == 1) {
+                leaveStaleSocket(socket);
+            } else if (way == 2) {
+                fs::remove_all(sockets);
+            } else if (way == 3) {
+                ::chmod(sockets.c_str(), 0755);
+            } else if (way == 4) {
+                QCOMPARE(::unlink(kept.c_str()), 0);
+                tree.file("spare/" + kept.filename().string(), "kept");
+            }
+            const auto listensAgain = [&] {
+                const fs::path now = first.socketPath();
+                const bool placed = way < 3    ? now == socket
+                                    : way == 3 ? now == kept
+                                               : now.parent_path() == spare && now != kept;
+                return placed && someoneListens(now);
+            };
+            QTRY_VERIFY(listensAgain());
+            auto later = claimElsewhere(config, std::chrono::seconds(5));
+            QTRY_VERIFY(isReady(later));
+            QCOMPARE(later.get(), SingleInstance::Claim::forwarded);
+            QCOMPARE(asked.count(), way + 1);
+        }
+        QVERIFY(fs::is_regular_file(kept));
+    }
+
+    // SIGTERM (a logout) and SIGINT end the running copy in order: it ends by itself with
+    // status 0, its socket goes, and the next start runs.
+    void aRunningCopyEndsInOrderOnSigtermAndSigint() {
+        for (const int signal : {SIGTERM, SIGINT}) {
+            Session session;
+            const auto first = session.start();
+            QTRY_VERIFY_WITH_TIMEOUT(someoneListens(session.socket), 30000);
+            QCOMPARE(::kill(static_cast<pid_t>(first->processId()), signal), 0);
+            QVERIFY(endsWith(*first, 0));
+            QVERIFY(!fs::exists(session.socket));
+            const auto next = session.start();
+            QTRY_VERIFY_WITH_TIMEOUT(someoneListens(session.socket), 30000);
+            next->kill();
+            QVERIFY(next->waitForFinished(30000));
+        }
     }
 
     // A lock held by a copy that never listens: a later start gives up after its patience and
