@@ -10,7 +10,8 @@
 
 namespace fernwick::ui {
 
-CheckBox::CheckBox(QWidget* parent) : QAbstractButton(parent) {
+CheckBox::CheckBox(const QString& name, QWidget* parent) : QAbstractButton(parent) {
+    setAccessibleName(name);
     setCheckable(true);
     setCursor(Qt::ArrowCursor);
     setFocusPolicy(Qt::NoFocus);

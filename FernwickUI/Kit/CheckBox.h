@@ -9,14 +9,15 @@ namespace fernwick::ui {
 
 /// The checkbox of the tool screens, drawn by the same function that list delegates use, so a
 /// box in a widget and a box in a painted row look alike. Checkable; a click toggles it and
-/// emits `toggled`. It has no label. GUI thread only.
+/// emits `toggled`. It draws no label: `name`, what it switches, is what assistive technology
+/// reads. GUI thread only.
 class CheckBox : public QAbstractButton {
     Q_OBJECT
 public:
     /// The side of the box in logical pixels.
     static constexpr double kSide = 14;
 
-    explicit CheckBox(QWidget* parent = nullptr);
+    explicit CheckBox(const QString& name, QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
 

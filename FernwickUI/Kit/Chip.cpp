@@ -33,10 +33,13 @@ Chip::Chip(QString label, QWidget* parent)
 
 Chip::Chip(QString label, ButtonLook selected, ButtonLook unselected, QWidget* parent)
     : StyledButton(std::move(label), unselected, parent), m_selectedLook(std::move(selected)),
-      m_unselectedLook(std::move(unselected)) {}
+      m_unselectedLook(std::move(unselected)) {
+    setCheckable(true);
+}
 
 void Chip::setSelected(bool selected) {
     m_selected = selected;
+    setChecked(selected);
     setLook(selected ? m_selectedLook : m_unselectedLook);
 }
 

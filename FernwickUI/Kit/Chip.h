@@ -6,7 +6,8 @@ namespace fernwick::ui {
 
 /// A selectable pill: one look while selected, another otherwise. Selection is set by the
 /// owner (`setSelected`), never by the click itself, so a chip group always shows the state's
-/// choice. The label is plain text. GUI thread only.
+/// choice; assistive technology reads the selected chip as checked. The label is plain text.
+/// GUI thread only.
 class Chip : public StyledButton {
     Q_OBJECT
 public:
@@ -20,6 +21,9 @@ public:
 
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
+
+protected:
+    void nextCheckState() override {}
 
 private:
     ButtonLook m_selectedLook;

@@ -1,5 +1,6 @@
 #include "FernwickUI/Kit/PaintedCardList.h"
 
+#include "FernwickUI/Kit/PaintedWidgetAccessible.h"
 #include "FernwickUI/Style/FernwickTheme.h"
 
 #include <QPaintEvent>
@@ -11,11 +12,64 @@
 
 namespace fernwick::ui {
 
-PaintedCardList::PaintedCardList(int rowHeight, int spacing, int padding, double cornerRadius,
-                                 RowPainter paintRow, RowTexts rowTexts, QWidget* parent)
+namespace {
+
+/// One card: an item read as the texts it draws.
+class CardPart final : public PaintedPart {
+public:
+    CardPart(PaintedCardList* list, QAccessibleInterface* parent, int row)
+        : PaintedPart(list, parent, row) {}
+
+    bool isValid() const override { return PaintedPart::isValid() && key() < list()->rowCount(); }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.invalid = !isValid();
+        return state;
+    }
+
+protected:
+    QRect ownerRect() const override { return list()->cardRect(key()).toAlignedRect(); }
+    QString name() const override { return list()->rowTexts(key()).join(QStringLiteral(", ")); }
+
+private:
+    PaintedCardList* list() const { return static_cast<PaintedCardList*>(owner()); }
+};
+
+class CardListAccessible final : public PaintedWidgetAccessible {
+public:
+    explicit CardListAccessible(PaintedCardList* list)
+        : PaintedWidgetAccessible(list, QAccessible::List) {}
+
+    int childCount() const override { return list()->rowCount(); }
+
+protected:
+    PaintedPart* makePart(int index) const override {
+        return new CardPart(list(), const_cast<CardListAccessible*>(this), index);
+    }
+    int partAt(const QPoint& point) const override {
+        for (int row = 0; row < list()->rowCount(); ++row) {
+            if (list()->cardRect(row).contains(point)) {
+                return row;
+            }
+        }
+        return -1;
+    }
+
+private:
+    PaintedCardList* list() const { return static_cast<PaintedCardList*>(widget()); }
+};
+
+} // namespace
+
+PaintedCardList::PaintedCardList(const QString& name, int rowHeight, int spacing, int padding,
+                                 double cornerRadius, RowPainter paintRow, RowTexts rowTexts,
+                                 QWidget* parent)
     : QWidget(parent), m_rowHeight(rowHeight), m_spacing(spacing), m_padding(padding),
       m_cornerRadius(cornerRadius), m_paintRow(std::move(paintRow)),
       m_rowTexts(std::move(rowTexts)) {
+    installAccessibleInterface<PaintedCardList, CardListAccessible>();
+    setAccessibleName(name);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

@@ -14,7 +14,8 @@ namespace fernwick::ui {
 /// needs, see `setContentHeight`), `spacing` apart, on `cardBackground` with corner radius
 /// `cornerRadius`, its content painted by `paintRow`. Only the cards inside the exposed area are
 /// painted, so a list of thousands scrolls smoothly. Put it in a scrolling column; it asks for
-/// the height of all its cards. GUI thread only.
+/// the height of all its cards. Assistive technology reads it as a list called `name` whose
+/// items are the cards, each read as the texts it draws. GUI thread only.
 class PaintedCardList : public QWidget {
     Q_OBJECT
 public:
@@ -26,8 +27,9 @@ public:
     /// padding), for texts that wrap.
     using ContentHeight = std::function<double(int row, double width)>;
 
-    PaintedCardList(int rowHeight, int spacing, int padding, double cornerRadius,
-                    RowPainter paintRow, RowTexts rowTexts, QWidget* parent = nullptr);
+    PaintedCardList(const QString& name, int rowHeight, int spacing, int padding,
+                    double cornerRadius, RowPainter paintRow, RowTexts rowTexts,
+                    QWidget* parent = nullptr);
 
     int rowCount() const { return m_rowCount; }
     /// Shows `count` cards and repaints.

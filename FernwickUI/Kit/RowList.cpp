@@ -2,6 +2,7 @@
 
 #include "FernwickUI/Kit/Painting.h"
 #include "FernwickUI/Kit/PlainLabel.h"
+#include "FernwickUI/Kit/RowListAccessible.h"
 #include "FernwickUI/Style/FernwickTheme.h"
 #include "FernwickUI/Style/KeyboardFocus.h"
 #include "FernwickUI/Style/SystemIcons.h"
@@ -329,8 +330,11 @@ double TextWidths::width(std::string_view text) const {
     return width;
 }
 
-RowList::RowList(QAbstractListModel* model, RowDelegate* delegate, bool uniform, QWidget* parent)
+RowList::RowList(const QString& name, QAbstractListModel* model, RowDelegate* delegate,
+                 bool uniform, QWidget* parent)
     : QListView(parent), m_delegate(delegate) {
+    installAccessibleInterface<RowList, RowListAccessible>();
+    setAccessibleName(name);
     // Before the model: changing the scroll mode looks up the row at the top, which would lay
     // every row out at once, at the width of a list not yet placed (and measure each row's
     // texts at it).
@@ -455,6 +459,19 @@ void RowList::enableRowKeys() {
     setFocusPolicy(Qt::TabFocus);
     setAutoScroll(false);
     connect(model(), &QAbstractItemModel::modelReset, this, [this] { m_focusRow = -1; });
+    // A reader hears the focused check box change as it is pressed.
+    connect(model(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& top, const QModelIndex& bottom) {
+                const int row = focusedRow();
+                const int action = focusedAction();
+                if (row < top.row() || row > bottom.row() || action < 0 ||
+                    !m_delegate->control(model()->index(row, 0), action).checkBox) {
+                    return;
+                }
+                QAccessible::State checked;
+                checked.checked = true;
+                announcePartState(this, {row, controlIn(controls(row), m_focusControl)}, checked);
+            });
 }
 
 std::vector<RowHit> RowList::controls(int row) const {
@@ -494,6 +511,7 @@ void RowList::focusControl(int row, int control) {
     m_focusControl = controlIn(controls(row), control);
     scrollTo(model()->index(row, 0));
     viewport()->update();
+    announcePartFocus(this, {row, m_focusControl});
 }
 
 void RowList::focusInEvent(QFocusEvent* event) {

@@ -65,6 +65,14 @@ struct RowHit {
     int action = 0;
 };
 
+/// What assistive technology reads for a control of a painted row.
+struct RowControl {
+    /// What it does to which row: "Move report.mov to Trash", "Select node_modules".
+    QString name;
+    /// A check box: its state is the row's Qt::CheckStateRole, and it toggles.
+    bool checkBox = false;
+};
+
 /// Paints one row of a RowList: the row background `appBackground`, a `panelBorder` separator
 /// under it, and the subclass's content. A release of the left button inside a region that
 /// `hits` names (pressed in the same region) emits `triggered`; every other click does nothing.
@@ -82,6 +90,9 @@ public:
 
     /// The clickable regions of the row `index` laid out in `row`.
     virtual std::vector<RowHit> hits(const QRectF& row, const QModelIndex& index) const = 0;
+    /// How assistive technology reads the control `action` of the row `index`: every control
+    /// `hits` names has a name.
+    virtual RowControl control(const QModelIndex& index, int action) const = 0;
     /// Whether a row's height follows its width (its texts wrap). A RowList lays such rows out
     /// at the width they have with the scroll bar shown, so the bar coming or going moves no
     /// text.
@@ -155,11 +166,13 @@ void drawWrapped(QPainter& painter, const QRectF& box, const QString& text, cons
 /// A virtualised list of painted rows (only the rows in view are drawn): plain, on
 /// `appBackground`, without selection or focus frame, scrolled by pixel. Set the model and the
 /// delegate; with `uniform` the rows share one height, so a list of 100,000 rows lays out at
-/// once. With `enableRowKeys` the keyboard reaches the rows' controls. GUI thread only.
+/// once. With `enableRowKeys` the keyboard reaches the rows' controls. Assistive technology
+/// reads it as a list called `name` whose items are the rows (read as the texts they draw),
+/// each holding its controls as the delegate names them (RowListAccessible). GUI thread only.
 class RowList : public QListView {
     Q_OBJECT
 public:
-    RowList(QAbstractListModel* model, RowDelegate* delegate, bool uniform,
+    RowList(const QString& name, QAbstractListModel* model, RowDelegate* delegate, bool uniform,
             QWidget* parent = nullptr);
 
     RowDelegate* rowDelegate() const { return m_delegate; }
@@ -183,6 +196,8 @@ public:
     int focusedRow() const;
     /// The action of the focused control; -1 when none.
     int focusedAction() const;
+    /// The controls of `row`, left to right.
+    std::vector<RowHit> controls(int row) const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -195,8 +210,6 @@ protected:
 private:
     /// Where the content of `row` lies in the viewport (see `RowDelegate::contentRect`).
     QRectF contentRectOf(int row) const;
-    /// The row's controls, left to right.
-    std::vector<RowHit> controls(int row) const;
     /// The nearest row from `row` in direction `step` (±1) that has a control; -1 when none.
     int rowWithControls(int row, int step) const;
     void focusControl(int row, int control);

@@ -40,9 +40,11 @@ void SheetOverlay::present(QWidget* sheet) {
                       : sheet->sizeHint().expandedTo(sheet->minimumSize());
     m_sheetMinimum = sheet->minimumSize();
     m_sheetMaximum = sheet->maximumSize();
-    // A child, not a window of its own: no title, frame or buttons of the window manager.
+    // A child, not a window of its own: no title, frame or buttons of the window manager. Its
+    // title, no longer a window's, becomes its name (and the layer's) for assistive technology.
     sheet->setParent(this, Qt::Widget);
     sheet->installEventFilter(this);
+    nameAfterTitle();
     connect(sheet, &QObject::destroyed, this, [this] {
         if (m_sheet == nullptr) {
             leave();
@@ -107,6 +109,8 @@ bool SheetOverlay::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible()) {
         setGeometry(parentWidget()->rect());
         placeSheet();
+    } else if (watched == m_sheet && event->type() == QEvent::WindowTitleChange) {
+        nameAfterTitle();
     } else if (watched == m_sheet && event->type() == QEvent::Hide && m_sheet->isHidden()) {
         // The sheet closed itself ("Done", Escape): the window is the user's again.
         m_sheet->removeEventFilter(this);
@@ -114,6 +118,11 @@ bool SheetOverlay::eventFilter(QObject* watched, QEvent* event) {
         leave();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void SheetOverlay::nameAfterTitle() {
+    m_sheet->setAccessibleName(m_sheet->windowTitle());
+    setAccessibleName(m_sheet->windowTitle());
 }
 
 void SheetOverlay::paintEvent(QPaintEvent* /*event*/) {

@@ -14,8 +14,8 @@ namespace fernwick::ui {
 /// `blocked` are disabled, so neither clicks, Tab nor their shortcuts reach the window behind,
 /// and a click on the sheet or on the dimmed window keeps the keyboard focus with the sheet.
 /// The sheet keeps the size it was built with (or its size hint) and its minimum, each bounded
-/// by the window: in a window smaller than the sheet, the sheet takes the window's size. GUI
-/// thread only.
+/// by the window: in a window smaller than the sheet, the sheet takes the window's size. The
+/// sheet's window title names the sheet and the layer for assistive technology. GUI thread only.
 class SheetOverlay : public QWidget {
     Q_OBJECT
 public:
@@ -36,6 +36,7 @@ protected:
 
 private:
     void placeSheet();
+    void nameAfterTitle();
     /// Hides the overlay with no sheet and gives the window back.
     void leave();
     void setWindowBlocked(bool blocked);

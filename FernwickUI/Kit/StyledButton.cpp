@@ -60,11 +60,17 @@ StyledButton::StyledButton(QString label, ButtonStyle style, const QColor& tint,
                    parent) {}
 
 StyledButton::StyledButton(QString label, ButtonLook look, QWidget* parent)
-    : QAbstractButton(parent), m_label(std::move(label)), m_look(std::move(look)) {
+    : StyledButton(Unlabelled{label}, std::move(look), parent) {
+    Q_ASSERT_X(!label.isEmpty(), "StyledButton", "a button without a label is an IconButton");
+    m_label = std::move(label);
+}
+
+StyledButton::StyledButton(const Unlabelled& unlabelled, ButtonLook look, QWidget* parent)
+    : QAbstractButton(parent), m_look(std::move(look)) {
     setCursor(Qt::ArrowCursor);
     // Reached with Tab; a click does not take the focus from where the user is typing.
     setFocusPolicy(Qt::TabFocus);
-    setAccessibleName(m_label);
+    setAccessibleName(unlabelled.name);
     setSizePolicy(m_look.fillWidth ? QSizePolicy::Expanding : QSizePolicy::Fixed,
                   QSizePolicy::Fixed);
 }

@@ -60,8 +60,10 @@ ButtonLook buttonLook(ButtonStyle style, const QFont& font, const QColor& tint =
                       ControlSize size = ControlSize::regular);
 
 /// A plain-style button drawn entirely from a ButtonLook. The label is drawn as plain text:
-/// markup and "&" show as typed and never become a mnemonic. Tab reaches it; it then shows the
-/// keyboard focus ring, and Space or Return presses it. GUI thread only.
+/// markup and "&" show as typed and never become a mnemonic; it is also the name assistive
+/// technology reads, so it is never empty (a button that shows only an icon is an IconButton,
+/// which is given its name). Tab reaches it; it then shows the keyboard focus ring, and Space
+/// or Return presses it. GUI thread only.
 class StyledButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -80,6 +82,12 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    /// A button without a label, read by assistive technology as `name`.
+    struct Unlabelled {
+        QString name;
+    };
+    StyledButton(const Unlabelled& unlabelled, ButtonLook look, QWidget* parent);
+
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 

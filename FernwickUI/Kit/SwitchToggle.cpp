@@ -13,7 +13,8 @@ constexpr int kTrackHeight = 18;
 constexpr double kKnobInset = 2;
 } // namespace
 
-SwitchToggle::SwitchToggle(QWidget* parent) : QAbstractButton(parent) {
+SwitchToggle::SwitchToggle(const QString& name, QWidget* parent) : QAbstractButton(parent) {
+    setAccessibleName(name);
     setCheckable(true);
     setCursor(Qt::ArrowCursor);
     setFocusPolicy(Qt::NoFocus);

@@ -5,11 +5,12 @@
 namespace fernwick::ui {
 
 /// An on/off switch: a rounded track, tinted when on, with a white knob at the end it points to.
-/// Checkable; a click flips it and emits `toggled`. It has no label of its own. GUI thread only.
+/// Checkable; a click flips it and emits `toggled`. It draws no label of its own: `name`, what
+/// it switches, is what assistive technology reads. GUI thread only.
 class SwitchToggle : public QAbstractButton {
     Q_OBJECT
 public:
-    explicit SwitchToggle(QWidget* parent = nullptr);
+    explicit SwitchToggle(const QString& name, QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
 

@@ -138,9 +138,11 @@ EmptyState makeEmptyState(const EmptyStateLook& look, QWidget* parent) {
     } else {
         column->addWidget(message, 0, Qt::AlignHCenter);
     }
-    state.button = new StyledButton(look.buttonLabel, ButtonStyle::bordered, QColor(),
-                                    ControlSize::regular, state.widget);
-    column->addWidget(state.button, 0, Qt::AlignHCenter);
+    if (!look.buttonLabel.isEmpty()) {
+        state.button = new StyledButton(look.buttonLabel, ButtonStyle::bordered, QColor(),
+                                        ControlSize::regular, state.widget);
+        column->addWidget(state.button, 0, Qt::AlignHCenter);
+    }
     column->addStretch(1);
     return state;
 }

@@ -77,7 +77,7 @@ private:
 };
 
 /// What an empty state shows, in a centred column between two stretches: a large icon, a
-/// title, a message and one bordered button.
+/// title, a message and one bordered button (none without a label).
 struct EmptyStateLook {
     std::string icon;
     double iconSize = 48;
@@ -93,6 +93,7 @@ struct EmptyStateLook {
 
 struct EmptyState {
     QWidget* widget = nullptr;
+    /// Null when the look names no button.
     StyledButton* button = nullptr;
 };
 

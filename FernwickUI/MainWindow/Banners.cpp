@@ -1,5 +1,6 @@
 #include "FernwickUI/MainWindow/Banners.h"
 
+#include "FernwickUI/Kit/IconButton.h"
 #include "FernwickUI/Kit/PlainLabel.h"
 #include "FernwickUI/Kit/StyledButton.h"
 #include "FernwickUI/State/AppState.h"
@@ -22,14 +23,14 @@ QHBoxLayout* bannerRow(QWidget* banner, const QColor& background) {
     return row;
 }
 
-StyledButton* makeCloseButton(QWidget* banner) {
+StyledButton* makeCloseButton(const QString& name, QWidget* banner) {
     ButtonLook look;
     look.icon = "xmark";
     look.iconSize = 10;
     look.iconColour = whiteAt(0.40);
     look.paddingH = 4;
     look.paddingV = 4;
-    return new StyledButton(QString(), look, banner);
+    return new IconButton(name, look, banner);
 }
 
 } // namespace
@@ -47,8 +48,8 @@ UpdateBanner::UpdateBanner(AppState& state, QWidget* parent) : QWidget(parent), 
                          this);
     connect(download, &QAbstractButton::clicked, this, [this] { m_state.openUpdateDownload(); });
     row->addWidget(download);
-    m_close = makeCloseButton(this);
-    m_close->setToolTip(QStringLiteral("Remind me next launch"));
+    m_close = makeCloseButton(QStringLiteral("Remind me next launch"), this);
+    m_close->setToolTip(m_close->accessibleName());
     connect(m_close, &QAbstractButton::clicked, this,
             [this] { m_state.setAvailableUpdate(std::nullopt); });
     row->addWidget(m_close);
@@ -93,7 +94,7 @@ PermissionBanner::PermissionBanner(AppState& state, QWidget* parent) : QWidget(p
     connect(never, &QAbstractButton::clicked, this,
             [&state] { state.dismissPermissionNoticePermanently(); });
     row->addWidget(never);
-    m_close = makeCloseButton(this);
+    m_close = makeCloseButton(QStringLiteral("Close"), this);
     connect(m_close, &QAbstractButton::clicked, this,
             [&state] { state.dismissPermissionNoticePermanently(); });
     row->addWidget(m_close);

@@ -1,6 +1,7 @@
 #include "FernwickUI/MainWindow/CleanupPromptBar.h"
 
 #include "FernwickCore/Platform/ByteCountFormatter.h"
+#include "FernwickUI/Kit/IconButton.h"
 #include "FernwickUI/Kit/PlainLabel.h"
 #include "FernwickUI/Kit/StyledButton.h"
 #include "FernwickUI/State/AppState.h"
@@ -52,8 +53,8 @@ CleanupPromptBar::CleanupPromptBar(AppState& state, QWidget* parent)
     close.iconColour = whiteAt(0.4);
     close.paddingH = 4;
     close.paddingV = 4;
-    m_close = new StyledButton(QString(), close, bar);
-    m_close->setToolTip(QStringLiteral("Hide for this session"));
+    m_close = new IconButton(QStringLiteral("Hide for this session"), close, bar);
+    m_close->setToolTip(m_close->accessibleName());
     connect(m_close, &QAbstractButton::clicked, this, [this] {
         m_dismissed = true;
         refresh();

@@ -1,6 +1,7 @@
 #include "FernwickUI/MainWindow/ModeSwitcher.h"
 
 #include "FernwickUI/Kit/Painting.h"
+#include "FernwickUI/MainWindow/ModeSwitcherAccessible.h"
 #include "FernwickUI/Style/KeyboardFocus.h"
 #include "FernwickUI/Style/SystemFont.h"
 #include "FernwickUI/Style/SystemIcons.h"
@@ -38,6 +39,8 @@ QString labelOf(StorageVisualMode mode) {
 } // namespace
 
 ModeSwitcher::ModeSwitcher(QWidget* parent) : QWidget(parent) {
+    installAccessibleInterface<ModeSwitcher, ModeSwitcherAccessible>();
+    setAccessibleName(QStringLiteral("Visual Mode"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::TabFocus);
     m_animation.setDuration(160);
@@ -88,7 +91,13 @@ void ModeSwitcher::setMode(StorageVisualMode mode, bool animated) {
         return;
     }
     m_pillFrom = m_pill;
+    const StorageVisualMode previous = m_mode;
     m_mode = mode;
+    QAccessible::State checked;
+    checked.checked = true;
+    checked.selected = true;
+    announcePartState(this, {static_cast<int>(previous)}, checked);
+    announcePartState(this, {static_cast<int>(mode)}, checked);
     relayout();
     m_animation.stop();
     if (animated) {
@@ -130,6 +139,7 @@ void ModeSwitcher::focusInEvent(QFocusEvent* event) {
     const auto& modes = allStorageVisualModes();
     m_focused = event->reason() == Qt::BacktabFocusReason ? modes.back() : modes.front();
     QWidget::focusInEvent(event);
+    announcePartFocus(this, {static_cast<int>(m_focused)});
 }
 
 bool ModeSwitcher::moveFocus(bool next) {
@@ -139,6 +149,7 @@ bool ModeSwitcher::moveFocus(bool next) {
         return false;
     }
     m_focused = modes[next ? index + 1 : index - 1];
+    announcePartFocus(this, {static_cast<int>(m_focused)});
     update();
     return true;
 }
@@ -153,7 +164,7 @@ bool ModeSwitcher::focusNextPrevChild(bool next) {
 
 void ModeSwitcher::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Space || returnPressesFocusedButton(event, this)) {
-        emit modeChosen(m_focused);
+        choose(m_focused);
     } else if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) {
         moveFocus(event->key() == Qt::Key_Right);
     } else {
@@ -167,7 +178,7 @@ void ModeSwitcher::mouseReleaseEvent(QMouseEvent* event) {
     }
     for (StorageVisualMode mode : allStorageVisualModes()) {
         if (buttonRect(mode).contains(event->position())) {
-            emit modeChosen(mode);
+            choose(mode);
             return;
         }
     }

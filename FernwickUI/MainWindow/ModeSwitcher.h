@@ -12,7 +12,8 @@ namespace fernwick::ui {
 /// The row of the seven visual-mode buttons on a rounded track. The accent pill behind the
 /// selected mode glides to a newly chosen one (ease-in-out, 0.16 s). From the keyboard, Tab
 /// (and the arrow keys) move the focus through the buttons one by one, the focused one shows
-/// the focus ring, and Space or Return chooses it. GUI thread only.
+/// the focus ring, and Space or Return chooses it. Assistive technology reads it as a page tab
+/// list, one tab per mode (ModeSwitcherAccessible). GUI thread only.
 class ModeSwitcher : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +28,8 @@ public:
     QRectF pillRect() const { return m_pill; }
     /// The button that has the keyboard focus while the switcher has it.
     StorageVisualMode focusedMode() const { return m_focused; }
+    /// Presses the button of `mode` as a click does.
+    void choose(StorageVisualMode mode) { emit modeChosen(mode); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

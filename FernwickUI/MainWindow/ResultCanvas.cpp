@@ -118,7 +118,8 @@ QWidget* ResultCanvas::buildHeader() {
     theme.cornerRadius = 6;
     theme.outline = whiteAt(0.14);
     theme.outlineWidth = 0.9;
-    m_theme = new StyledButton(QString(), theme, header);
+    m_theme = new StyledButton(plainText(std::string(displayName(m_state.currentTheme()))), theme,
+                               header);
     m_theme->setToolTip(QStringLiteral("Change Color Theme: 8 Themes Available"));
     connect(m_theme, &QAbstractButton::clicked, this,
             [this] { m_state.setActiveModal(ActiveModal::theme); });
@@ -273,6 +274,13 @@ void ResultCanvas::refreshCanvas() {
     }
     shown = {root, m_state.treeChanges()};
     page.setRoot(root);
+    // A reader hears the canvas as the mode and the folder it shows.
+    QString name = plainText(std::string(rawValue(mode)));
+    if (root && !root->name().empty()) {
+        name += QStringLiteral(" of ") + plainText(root->name());
+    }
+    page.widget->setAccessibleName(name);
+    page.canvas->setAccessibleName(name);
 }
 
 } // namespace fernwick::ui

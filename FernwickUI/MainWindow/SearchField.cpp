@@ -1,5 +1,6 @@
 #include "FernwickUI/MainWindow/SearchField.h"
 
+#include "FernwickUI/Kit/IconButton.h"
 #include "FernwickUI/Kit/KeyChip.h"
 #include "FernwickUI/Kit/PlainLabel.h"
 #include "FernwickUI/State/AppState.h"
@@ -23,6 +24,7 @@ SearchField::SearchField(AppState& state, QWidget* parent) : QWidget(parent), m_
     m_edit->setFrame(false);
     m_edit->setFont(uiFont(12));
     m_edit->setPlaceholderText(QStringLiteral("Search files and folders..."));
+    m_edit->setAccessibleName(QStringLiteral("Search files and folders"));
     QPalette palette = m_edit->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::Text, Qt::white);
@@ -36,7 +38,7 @@ SearchField::SearchField(AppState& state, QWidget* parent) : QWidget(parent), m_
     clear.iconColour = whiteAt(0.40);
     clear.paddingH = 0;
     clear.paddingV = 0;
-    m_clear = new StyledButton(QString(), clear, this);
+    m_clear = new IconButton(QStringLiteral("Clear Search"), clear, this);
     // Clearing leaves the focus where it is: the button takes none, and a click on the field's
     // frame finds the text field focused and goes no further (the window takes click focus).
     m_clear->setFocusPolicy(Qt::NoFocus);

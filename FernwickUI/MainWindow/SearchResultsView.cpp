@@ -1,5 +1,6 @@
 #include "FernwickUI/MainWindow/SearchResultsView.h"
 
+#include "FernwickUI/Kit/IconButton.h"
 #include "FernwickUI/Kit/PlainLabel.h"
 #include "FernwickUI/Kit/StyledButton.h"
 #include "FernwickUI/State/AppState.h"
@@ -40,7 +41,7 @@ SearchResultsView::SearchResultsView(AppState& state, QWidget* parent)
     clear.iconColour = whiteAt(0.5);
     clear.paddingH = 0;
     clear.paddingV = 0;
-    auto* clearButton = new StyledButton(QString(), clear, header);
+    auto* clearButton = new IconButton(QStringLiteral("Clear Search"), clear, header);
     connect(clearButton, &QAbstractButton::clicked, this, [this] { m_state.setSearchText(""); });
     headerRow->addWidget(clearButton);
     column->addWidget(header);
@@ -62,6 +63,7 @@ SearchResultsView::SearchResultsView(AppState& state, QWidget* parent)
     m_body->addWidget(empty);
 
     m_list = new QScrollArea(m_body);
+    m_list->setAccessibleName(QStringLiteral("Search Results"));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setWidgetResizable(true);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -1,6 +1,7 @@
 #include "FernwickUI/MainWindow/ThemePickerModal.h"
 
 #include "FernwickUI/Kit/CardFrame.h"
+#include "FernwickUI/Kit/IconButton.h"
 #include "FernwickUI/Kit/KeyChip.h"
 #include "FernwickUI/Kit/PlainLabel.h"
 #include "FernwickUI/Kit/StyledButton.h"
@@ -84,6 +85,9 @@ ThemeCard::ThemeCard(TreemapTheme theme, QWidget* parent)
     row->addWidget(m_check);
     passClicksThrough(this);
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    setAccessibleName(plainText(std::string(displayName(theme))));
+    setAccessibleDescription(plainText(std::string(subtitle(theme))));
+    setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setActive(false);
@@ -91,6 +95,7 @@ ThemeCard::ThemeCard(TreemapTheme theme, QWidget* parent)
 
 void ThemeCard::setActive(bool active) {
     m_active = active;
+    setChecked(active);
     m_badge->setVisible(active);
     m_check->setVisible(active);
     update();
@@ -133,7 +138,7 @@ ThemePickerModal::ThemePickerModal(AppState& state, QWidget* parent)
     close.iconColour = whiteAt(0.4);
     close.paddingH = 0;
     close.paddingV = 0;
-    m_close = new StyledButton(QString(), close, this);
+    m_close = new IconButton(QStringLiteral("Close"), close, this);
     connect(m_close, &QAbstractButton::clicked, this, &ThemePickerModal::finish);
     header->addWidget(m_close);
     column->addLayout(header);
@@ -146,6 +151,7 @@ ThemePickerModal::ThemePickerModal(AppState& state, QWidget* parent)
     column->addWidget(description);
 
     m_list = new QScrollArea(this);
+    m_list->setAccessibleName(QStringLiteral("Color Themes"));
     // Tab goes from card to card; a click lets the keys scroll the list.
     m_list->setFocusPolicy(Qt::ClickFocus);
     m_list->setFrameShape(QFrame::NoFrame);

@@ -15,7 +15,8 @@ class AppState;
 class StyledButton;
 
 /// One theme's card in the picker: its swatches, name and subtitle; the current theme's card is
-/// outlined and marked "ACTIVE" with a check. GUI thread only.
+/// outlined and marked "ACTIVE" with a check. Assistive technology reads it as a button named
+/// after the theme, described by the subtitle, checked while active. GUI thread only.
 class ThemeCard : public QAbstractButton {
     Q_OBJECT
 public:
@@ -32,6 +33,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    /// A click does not check the card: the picker marks the active theme.
+    void nextCheckState() override {}
 
 private:
     TreemapTheme m_theme;

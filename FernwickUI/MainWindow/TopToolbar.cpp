@@ -1,5 +1,6 @@
 #include "FernwickUI/MainWindow/TopToolbar.h"
 
+#include "FernwickUI/Kit/IconButton.h"
 #include "FernwickUI/Kit/PlainLabel.h"
 #include "FernwickUI/Kit/StyledButton.h"
 #include "FernwickUI/MainWindow/SearchField.h"
@@ -58,24 +59,25 @@ TopToolbar::TopToolbar(AppState& state, QWidget* parent) : QWidget(parent) {
     connect(m_apps, &QAbstractButton::clicked, this,
             [&state] { state.openTool(ActiveModal::apps); });
     buttons->addWidget(m_apps);
-    struct IconButton {
+    struct ModalButton {
         const char* icon;
         double opacity;
         const char* tooltip;
         ActiveModal modal;
     };
-    for (const IconButton& spec :
-         {IconButton{"waveform.path.ecg", 0.75, "System Resource Monitor",
-                     ActiveModal::systemMonitor},
-          IconButton{"keyboard", 0.75, "Keyboard Shortcuts", ActiveModal::shortcuts},
-          IconButton{"paintpalette.fill", 0.85, "Color Themes (8 Palettes Available)",
-                     ActiveModal::theme}}) {
+    for (const ModalButton& spec :
+         {ModalButton{"waveform.path.ecg", 0.75, "System Resource Monitor",
+                      ActiveModal::systemMonitor},
+          ModalButton{"keyboard", 0.75, "Keyboard Shortcuts", ActiveModal::shortcuts},
+          ModalButton{"paintpalette.fill", 0.85, "Color Themes (8 Palettes Available)",
+                      ActiveModal::theme}}) {
         ButtonLook look = toolbarButtonLook(spec.icon, 13, whiteAt(spec.opacity));
         look.paddingH = 0;
         look.paddingV = 0;
-        auto* button = new StyledButton(QString(), look, this);
+        const QString tooltip = QString::fromUtf8(spec.tooltip);
+        auto* button = new IconButton(tooltip, look, this);
         button->setFixedSize(28, 28);
-        button->setToolTip(QString::fromUtf8(spec.tooltip));
+        button->setToolTip(tooltip);
         connect(button, &QAbstractButton::clicked, this,
                 [&state, modal = spec.modal] { state.setActiveModal(modal); });
         buttons->addWidget(button);

@@ -81,6 +81,7 @@ UndoToast::UndoToast(QWidget* parent)
 
 void UndoToast::present(const QString& name) {
     m_text = QStringLiteral("Moved ") + name + QStringLiteral(" to Trash");
+    setAccessibleName(m_text);
     m_presented = true;
     resize(sizeHint());
     show();

@@ -3,6 +3,7 @@
 #include "FernwickCore/Model/DiskNode.h"
 #include "FernwickUI/Kit/CardFrame.h"
 #include "FernwickUI/Kit/ConfirmationDialog.h"
+#include "FernwickUI/Kit/IconButton.h"
 #include "FernwickUI/Kit/PaintedCardList.h"
 #include "FernwickUI/Kit/Painting.h"
 #include "FernwickUI/Kit/PlainLabel.h"
@@ -171,6 +172,7 @@ QWidget* AppUninstallerListView::buildLeftPane() {
     m_search = new QLineEdit(header);
     m_search->setFrame(false);
     m_search->setPlaceholderText(QStringLiteral("Search installed apps..."));
+    m_search->setAccessibleName(QStringLiteral("Search installed apps"));
     m_search->setFont(uiFont(13));
     QPalette palette = m_search->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
@@ -186,7 +188,7 @@ QWidget* AppUninstallerListView::buildLeftPane() {
     refreshLook.icon = "arrow.clockwise";
     refreshLook.iconSize = 13;
     refreshLook.paddingH = 2;
-    auto* refresh = new StyledButton(QString(), refreshLook, header);
+    auto* refresh = new IconButton(QStringLiteral("Refresh"), refreshLook, header);
     refresh->setObjectName(QStringLiteral("rescanApps"));
     connect(refresh, &StyledButton::clicked, this, [this] { m_state.scanInstalledApps(); });
     row->addWidget(refresh);
@@ -210,7 +212,8 @@ QWidget* AppUninstallerListView::buildLeftPane() {
             return selected ? std::optional(selected->id) : std::nullopt;
         },
         this);
-    m_list = new RowList(m_model, new InstalledAppDelegate(this), true, m_leftContent);
+    m_list = new RowList(QStringLiteral("Installed Applications"), m_model,
+                         new InstalledAppDelegate(this), true, m_leftContent);
     setBackground(m_list->viewport(), FernwickTheme::sidebarBackground());
     // The list is the selection: Tab reaches it and the arrow keys move through it.
     m_list->setFocusPolicy(Qt::StrongFocus);
@@ -369,7 +372,7 @@ QWidget* AppUninstallerListView::buildLeftovers(const InstalledApp& app) {
     }
     const std::vector<AppAssociatedItem> items = app.relatedItems;
     auto* cards = new PaintedCardList(
-        LeftoverFonts().rowHeight() + 16, 6, 8, 6,
+        QStringLiteral("Associated Data & Leftovers"), LeftoverFonts().rowHeight() + 16, 6, 8, 6,
         [items](QPainter& painter, const QRectF& card, int row) {
             paintLeftover(painter, card, items[static_cast<std::size_t>(row)]);
         },
@@ -384,6 +387,7 @@ QWidget* AppUninstallerListView::buildLeftovers(const InstalledApp& app) {
     cards->setObjectName(QStringLiteral("leftovers"));
     cards->setRowCount(static_cast<int>(items.size()));
     auto* scroll = new QScrollArea(section);
+    scroll->setAccessibleName(cards->accessibleName());
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -75,6 +75,9 @@ public:
         return {{checkBoxRect(row, row.left() + kInset).adjusted(-4, -4, 4, 4),
                  CleanupReviewView::tick}};
     }
+    RowControl control(const QModelIndex& index, int /*action*/) const override {
+        return {QStringLiteral("Select ") + index.data(Qt::DisplayRole).toString(), true};
+    }
     bool wrapsTexts() const override { return true; }
 
 protected:
@@ -168,7 +171,8 @@ CleanupReviewView::CleanupReviewView(AppState& state, const ToolSeams& /*seams*/
                           QStringLiteral("Review disposable caches, temporary build items, and "
                                          "installer files before moving to Trash."),
                           this)),
-      m_model(new CleanupCandidatesModel(state, this)), m_dryRun(new SwitchToggle(this)) {
+      m_model(new CleanupCandidatesModel(state, this)),
+      m_dryRun(new SwitchToggle(QStringLiteral("Dry Run Simulation"), this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_page);
@@ -188,7 +192,7 @@ CleanupReviewView::CleanupReviewView(AppState& state, const ToolSeams& /*seams*/
     connect(m_dryRun, &QAbstractButton::toggled, this, &CleanupReviewView::updateFooter);
 
     auto* delegate = new CandidateDelegate(state, this);
-    m_list = new RowList(m_model, delegate, false, this);
+    m_list = new RowList(QStringLiteral("Cleanup Candidates"), m_model, delegate, false, this);
     m_list->enableRowKeys();
     connect(delegate, &RowDelegate::triggered, this, [this](const QModelIndex& index, int) {
         const auto& candidates = m_state.cleanupPlan().candidates;
@@ -238,7 +242,7 @@ CleanupReviewView::CleanupReviewView(AppState& state, const ToolSeams& /*seams*/
     reclaimed->addWidget(m_reclaimed);
     footer->addWidget(m_reclaimedBox);
 
-    m_run = new StyledButton(QString(), runLook(), this);
+    m_run = new StyledButton(runLabel(), runLook(), this);
     m_spinner = new Spinner(kSpinnerSide, m_run);
     connect(m_run, &QAbstractButton::clicked, this, &CleanupReviewView::run);
     footer->addWidget(m_run);
@@ -265,6 +269,11 @@ ButtonLook CleanupReviewView::runLook() const {
     look.paddingH = 18;
     look.paddingV = 8;
     return look;
+}
+
+QString CleanupReviewView::runLabel() const {
+    return m_dryRun->isChecked() ? QStringLiteral("Run Dry-Run Check")
+                                 : QStringLiteral("Clean Safely to Trash");
 }
 
 void CleanupReviewView::run() {
@@ -310,8 +319,7 @@ void CleanupReviewView::updateFooter() {
     if (cleaning) {
         look.paddingH += (kSpinnerSide + look.spacing) / 2;
     }
-    m_run->setLabel(m_dryRun->isChecked() ? QStringLiteral("Run Dry-Run Check")
-                                          : QStringLiteral("Clean Safely to Trash"));
+    m_run->setLabel(runLabel());
     setButtonEnabled(m_run, look, plan.totalSelectedCount() > 0 && !cleaning);
     m_spinner->setVisible(cleaning);
     m_spinner->move(static_cast<int>(runLook().paddingH) - 4,

@@ -47,6 +47,7 @@ private:
     void updatePlan();
     void updateFooter();
     ButtonLook runLook() const;
+    QString runLabel() const;
 
     AppState& m_state;
     ToolPage* m_page;

@@ -104,7 +104,8 @@ DeveloperCleanerView::DeveloperCleanerView(AppState& state, const ToolSeams& /*s
                                  m_content);
     m_model = new DeveloperItemModel(
         [this](const Uuid& id) { return m_view.selectedIDs.count(id) != 0; }, this);
-    m_list = new RowList(m_model, new DeveloperItemDelegate(this), false, m_content);
+    m_list = new RowList(QStringLiteral("Developer Items"), m_model,
+                         new DeveloperItemDelegate(this), false, m_content);
     m_list->enableRowKeys();
     connect(m_list->rowDelegate(), &RowDelegate::triggered, this,
             [this](const QModelIndex& index, int action) {
@@ -122,9 +123,7 @@ DeveloperCleanerView::DeveloperCleanerView(AppState& state, const ToolSeams& /*s
     emptyLook.titleFont = headline();
     emptyLook.message = QStringLiteral(
         "Your developer toolchains (Xcode, Docker, Ollama, Gradle) have clean caches.");
-    const EmptyState empty = makeEmptyState(emptyLook, m_content);
-    empty.button->hide();
-    m_empty = empty.widget;
+    m_empty = makeEmptyState(emptyLook, m_content).widget;
     m_content->addWidget(m_loading);
     m_content->addWidget(m_list);
     m_content->addWidget(m_empty);
@@ -139,6 +138,7 @@ DeveloperCleanerView::DeveloperCleanerView(AppState& state, const ToolSeams& /*s
 
 QWidget* DeveloperCleanerView::buildGroupBar() {
     auto* scroll = new QScrollArea;
+    scroll->setAccessibleName(QStringLiteral("Tool Groups"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

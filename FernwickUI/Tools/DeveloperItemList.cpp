@@ -195,6 +195,12 @@ std::vector<RowHit> DeveloperItemDelegate::hits(const QRectF& row, const QModelI
     return result;
 }
 
+RowControl DeveloperItemDelegate::control(const QModelIndex& index, int action) const {
+    const QString name = index.data(Qt::DisplayRole).toString();
+    return action == toggle ? RowControl{QStringLiteral("Select ") + name, true}
+                            : RowControl{QStringLiteral("Reveal ") + name, false};
+}
+
 bool DeveloperItemDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
                                       const QStyleOptionViewItem& option,
                                       const QModelIndex& index) {

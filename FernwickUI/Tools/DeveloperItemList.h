@@ -50,6 +50,7 @@ public:
     using RowDelegate::RowDelegate;
 
     std::vector<RowHit> hits(const QRectF& row, const QModelIndex& index) const override;
+    RowControl control(const QModelIndex& index, int action) const override;
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
     bool wrapsTexts() const override { return true; }

@@ -61,6 +61,13 @@ public:
         }
         return result;
     }
+    RowControl control(const QModelIndex& index, int action) const override {
+        // Copies often share their name: the path tells them apart.
+        const DuplicateFileItem* item = m_model.itemAt(index.row());
+        const QString path = item == nullptr ? QString() : ui::displayText(item->path());
+        return action == DuplicatesView::tick ? RowControl{QStringLiteral("Select ") + path, true}
+                                              : RowControl{QStringLiteral("Reveal ") + path};
+    }
     bool wrapsTexts() const override { return true; }
     bool separatesRows() const override { return false; }
 
@@ -242,7 +249,7 @@ DuplicatesView::DuplicatesView(AppState& state, const ToolSeams& /*seams*/, QWid
     loading->addStretch(1);
 
     auto* delegate = new DuplicatesDelegate(*m_model, this);
-    m_list = new RowList(m_model, delegate, false, this);
+    m_list = new RowList(QStringLiteral("Duplicate Files"), m_model, delegate, false, this);
     m_list->enableRowKeys();
     connect(delegate, &RowDelegate::triggered, this, [this](const QModelIndex& index, int action) {
         const auto place = m_model->placeAt(index.row());

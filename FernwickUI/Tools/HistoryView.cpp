@@ -76,6 +76,7 @@ QString HistoryView::dateText(TimePoint date) {
 
 HistoryView::HistoryView(AppState& state, const ToolSeams& /*seams*/, QWidget* parent)
     : QScrollArea(parent), m_state(state) {
+    setAccessibleName(QStringLiteral("Cleanup History & Timeline"));
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -122,7 +123,7 @@ HistoryView::HistoryView(AppState& state, const ToolSeams& /*seams*/, QWidget* p
         return std::max(0.0, width - kAuditIconWidth - 12 - rightWidth - 12);
     };
     m_audit = new PaintedCardList(
-        kAuditRowHeight, 8, 10, 6,
+        QStringLiteral("Recent Cleanup Operations"), kAuditRowHeight, 8, 10, 6,
         [this, name, path, size, status, nameWidth](QPainter& painter, const QRectF& card,
                                                     int row) {
             const auto& entry = m_state.auditHistory()[static_cast<std::size_t>(row)];
@@ -181,7 +182,7 @@ HistoryView::HistoryView(AppState& state, const ToolSeams& /*seams*/, QWidget* p
     const QFont date = uiFont(12, QFont::Bold);
     const QFont usage = uiFont(11);
     m_timeline = new PaintedCardList(
-        kTimelineRowHeight, 8, 12, 6,
+        QStringLiteral("Storage Timeline Snapshots"), kTimelineRowHeight, 8, 12, 6,
         [this, date, usage](QPainter& painter, const QRectF& card, int row) {
             const QStringList texts = m_timeline->rowTexts(row);
             const double iconWidth = 20;

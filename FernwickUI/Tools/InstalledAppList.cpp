@@ -116,6 +116,10 @@ std::vector<RowHit> InstalledAppDelegate::hits(const QRectF& row,
     return {{row, select}};
 }
 
+RowControl InstalledAppDelegate::control(const QModelIndex& index, int /*action*/) const {
+    return {QStringLiteral("Select ") + index.data(Qt::DisplayRole).toString()};
+}
+
 void InstalledAppDelegate::paintRow(QPainter& painter, const QRectF& row,
                                     const QModelIndex& index) const {
     const Fonts& f = fonts();

@@ -44,6 +44,7 @@ public:
     using RowDelegate::RowDelegate;
 
     std::vector<RowHit> hits(const QRectF& row, const QModelIndex& index) const override;
+    RowControl control(const QModelIndex& index, int action) const override;
     bool wrapsTexts() const override { return true; }
     bool rowsShareHeight(const QAbstractItemModel& model, double width) const override;
 

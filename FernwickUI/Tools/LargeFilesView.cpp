@@ -59,6 +59,12 @@ public:
         const QRectF reveal(trash.translated(-(m_buttonSize.width() + kButtonSpacing), 0));
         return {{reveal, LargeFilesView::reveal}, {trash, LargeFilesView::trash}};
     }
+    RowControl control(const QModelIndex& index, int action) const override {
+        const QString name = index.data(Qt::DisplayRole).toString();
+        return {action == LargeFilesView::reveal
+                    ? QStringLiteral("Show ") + name + QStringLiteral(" in File Manager")
+                    : QStringLiteral("Move ") + name + QStringLiteral(" to Trash")};
+    }
     bool wrapsTexts() const override { return true; }
     bool rowsShareHeight(const QAbstractItemModel& model, double width) const override {
         // Asked of every file given, not of the rows the filter keeps, so that a keystroke needs
@@ -199,6 +205,7 @@ QWidget* makeFilterField(QLineEdit*& edit, QWidget* parent) {
     edit = new QLineEdit(field);
     edit->setFrame(false);
     edit->setPlaceholderText(QStringLiteral("Filter by filename or path..."));
+    edit->setAccessibleName(QStringLiteral("Filter by filename or path"));
     edit->setFixedWidth(200);
     edit->setFont(uiFont(13));
     QPalette palette = edit->palette();
@@ -245,7 +252,7 @@ LargeFilesView::LargeFilesView(AppState& state, const ToolSeams& /*seams*/, QWid
     m_page->addBar(bar);
 
     auto* delegate = new LargeFilesDelegate(this);
-    m_list = new RowList(m_model, delegate, false, this);
+    m_list = new RowList(QStringLiteral("Large Files"), m_model, delegate, false, this);
     m_list->enableRowKeys();
     connect(delegate, &RowDelegate::triggered, this, [this](const QModelIndex& index, int action) {
         const DiskNodePtr file = m_model->fileAt(index.row());

@@ -3,6 +3,7 @@
 #include "FernwickCore/Platform/Clock.h"
 #include "FernwickUI/Kit/Badge.h"
 #include "FernwickUI/Kit/CardFrame.h"
+#include "FernwickUI/Kit/IconButton.h"
 #include "FernwickUI/Kit/PlainLabel.h"
 #include "FernwickUI/Kit/StyledButton.h"
 #include "FernwickUI/State/AppState.h"
@@ -76,6 +77,7 @@ SettingsView::SettingsView(AppState& state, const ToolSeams& seams, QWidget* par
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
+    scroll->setAccessibleName(QStringLiteral("Settings & Protection"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -237,9 +239,8 @@ void SettingsView::rebuildPathRows() {
         removeLook.icon = "trash";
         removeLook.iconSize = 11;
         removeLook.iconColour = FernwickTheme::dangerRed();
-        auto* remove = new StyledButton(QString(), removeLook, box);
+        auto* remove = new IconButton(QStringLiteral("Remove ") + plainText(path), removeLook, box);
         remove->setObjectName(QStringLiteral("removeProtectedPath"));
-        remove->setAccessibleName(plainText(path));
         connect(remove, &StyledButton::clicked, this,
                 [this, path] { m_state.removeProtectedPath(path, showWhenDone()); });
         row->addWidget(remove);

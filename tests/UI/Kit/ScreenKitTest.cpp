@@ -57,6 +57,9 @@ public:
         return {{checkBoxRect(row, row.left() + 4), 0},
                 {QRectF(row.right() - 40, row.top() + 5, 30, 20), 1}};
     }
+    RowControl control(const QModelIndex& index, int action) const override {
+        return {index.data().toString(), action == 0};
+    }
 
 protected:
     void paintRow(QPainter&, const QRectF&, const QModelIndex&) const override {}
@@ -69,6 +72,7 @@ public:
     using RowDelegate::RowDelegate;
     mutable std::map<int, int> measured;
     std::vector<RowHit> hits(const QRectF&, const QModelIndex&) const override { return {}; }
+    RowControl control(const QModelIndex&, int) const override { return {}; }
     bool wrapsTexts() const override { return true; }
 
 protected:
@@ -136,8 +140,8 @@ private slots:
     }
 
     void controlsToggleOnClickButChipsFollowTheirOwner() {
-        CheckBox box;
-        SwitchToggle toggle;
+        CheckBox box(QStringLiteral("Select cache"));
+        SwitchToggle toggle(QStringLiteral("Dry Run Simulation"));
         QSignalSpy boxToggled(&box, &QAbstractButton::toggled);
         QTest::mouseClick(&box, Qt::LeftButton);
         QTest::mouseClick(&toggle, Qt::LeftButton);
@@ -168,7 +172,7 @@ private slots:
     void rowListRepaintsInPlaceForTheSameIdsAndTakesClicksOnlyInRegions() {
         NumberModel model;
         NumberDelegate delegate;
-        RowList list(&model, &delegate, true);
+        RowList list(QStringLiteral("Numbers"), &model, &delegate, true);
         list.resize(300, 200);
         const auto first = ids(100);
         std::vector<QString> names;
@@ -226,7 +230,7 @@ private slots:
         std::vector<QString> names(40, QStringLiteral("short"));
         model.show(shown, names);
         WrapDelegate delegate;
-        RowList list(&model, &delegate, false);
+        RowList list(QStringLiteral("Numbers"), &model, &delegate, false);
         list.resize(300, 200);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
@@ -249,7 +253,7 @@ private slots:
     void rowListDrawsEverySeparatorAndThePageColourBelowTheRows() {
         NumberModel model;
         NumberDelegate delegate;
-        RowList list(&model, &delegate, true);
+        RowList list(QStringLiteral("Numbers"), &model, &delegate, true);
         list.resize(300, 200);
         model.show(ids(3), {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
         list.show();
@@ -310,7 +314,8 @@ private slots:
         auto* layout = new QVBoxLayout(column);
         int painted = 0;
         auto* cards = new PaintedCardList(
-            40, 8, 10, 6, [&](QPainter&, const QRectF&, int) { ++painted; },
+            QStringLiteral("Numbers"), 40, 8, 10, 6,
+            [&](QPainter&, const QRectF&, int) { ++painted; },
             [](int row) { return QStringList{QString::number(row)}; });
         layout->addWidget(cards);
         area.setWidget(column);

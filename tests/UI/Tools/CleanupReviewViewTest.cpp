@@ -10,6 +10,7 @@
 
 using namespace fernwick;
 using namespace fernwick::ui;
+using fernwick::test::candidate;
 using fernwick::test::click;
 using fernwick::test::clickRow;
 using fernwick::test::findButton;
@@ -18,20 +19,6 @@ using fernwick::test::row;
 using fernwick::test::ToolsHarness;
 
 namespace {
-
-CleanupCandidate candidate(const std::filesystem::path& url, std::int64_t size, RiskLevel risk,
-                           bool selected) {
-    CleanupCandidate c;
-    c.id = Uuid::random();
-    c.name = url.filename().native();
-    c.url = url;
-    c.size = size;
-    c.category = StorageCategory::caches;
-    c.riskLevel = risk;
-    c.purpose = "Purpose of " + c.name;
-    c.isSelected = selected;
-    return c;
-}
 
 // Low 1,000,000 ticked; medium 500,000 ticked; high 2,000,000 unticked.
 CleanupPlan threeCandidates(const std::filesystem::path& folder) {

@@ -87,7 +87,7 @@ struct Page {
     }
     void remove(const QString& path) {
         for (auto* b : view->findChildren<StyledButton*>(QStringLiteral("removeProtectedPath"))) {
-            if (b->accessibleName() == path) {
+            if (b->accessibleName() == "Remove " + path) {
                 QTest::mouseClick(b, Qt::LeftButton);
                 h.settle();
                 return;

@@ -19,6 +19,22 @@
 
 namespace fernwick::test {
 
+/// A cache candidate for `url` named after its last component, with the purpose "Purpose of
+/// <name>".
+inline CleanupCandidate candidate(const std::filesystem::path& url, std::int64_t size,
+                                  RiskLevel risk, bool selected) {
+    CleanupCandidate c;
+    c.id = Uuid::random();
+    c.name = url.filename().native();
+    c.url = url;
+    c.size = size;
+    c.category = StorageCategory::caches;
+    c.riskLevel = risk;
+    c.purpose = "Purpose of " + c.name;
+    c.isSelected = selected;
+    return c;
+}
+
 /// The texts row `index` of `model` draws, in drawing order.
 inline QStringList row(const QAbstractItemModel* model, int index) {
     return model->data(model->index(index, 0), ui::RowRole::texts).toStringList();
