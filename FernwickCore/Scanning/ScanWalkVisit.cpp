@@ -237,9 +237,11 @@ DiskNodePtr ScanWalk::visit(const FolderContext& folder, std::string_view name, 
     auto node = std::allocate_shared<DiskNode>(ArenaAllocator<DiskNode>(), folder.link,
                                                std::string(name), isDirectory, isPackage);
     const ItemFacts facts = factsOf(info, ok);
-    const std::int64_t allocated = facts.allocated;
-    ownAllocated = allocated;
-    node->size = facts.size;
+    ownAllocated = facts.allocated > 0 ? facts.allocated : facts.size;
+    // A folder holds what its files and links hold: its own entry is no part of its size, at
+    // any depth, so an empty folder holds nothing.
+    const std::int64_t allocated = isDirectory ? 0 : facts.allocated;
+    node->size = isDirectory ? 0 : facts.size;
     node->allocatedSize = allocated > 0 ? allocated : node->size;
     node->category = verdict.category;
     node->riskLevel = isProtected ? RiskLevel::high : verdict.riskLevel;
@@ -264,8 +266,8 @@ DiskNodePtr ScanWalk::visit(const FolderContext& folder, std::string_view name, 
     if (isPrivateItem(folder, name)) {
         node->isAccessible = false;
         node->setErrorReason(std::string(kPrivacyReason));
-        local.inaccessible = saturatingAdd(
-            local.inaccessible, std::max(node->allocatedSize.get(), kMinimumInaccessible));
+        local.inaccessible =
+            saturatingAdd(local.inaccessible, std::max(ownAllocated, kMinimumInaccessible));
         return node;
     }
     if (isDirectory && !isRepeat) {
@@ -296,13 +298,12 @@ void ScanWalk::queueFor(const DiskNodePtr& node, const FolderContext& folder, in
         task.sum = folder.sum;
         task.trail = CategoryEngine::shared().childTrail(folder.trail, task.name, m_trailHead);
         task.above = folder.protection;
+        task.ownAllocated = ownAllocated;
     } else {
         task.kind = Task::Kind::size;
         task.target = std::make_shared<SizingTarget>();
         task.target->node = node.get();
         task.target->walk = walk;
-        task.target->ownSize = node->size;
-        task.target->ownAllocated = ownAllocated;
         task.target->folderSum = folder.sum;
     }
     pending.push_back(std::move(task));

@@ -155,12 +155,10 @@ TEST(AsyncDiskScannerTest, BuildsTheTreeOfARealFolder) {
     ASSERT_TRUE(app);
     EXPECT_TRUE(app->isPackage());
     EXPECT_TRUE(app->children.empty());
-    EXPECT_EQ(app->size, std::max<std::int64_t>(3001, lstatOf(tree / "Apps/Tool.app").st_size));
+    EXPECT_EQ(app->size, 3001);
     EXPECT_EQ(app->itemCount, 3);
-    EXPECT_EQ(app->allocatedSize,
-              std::max(allocatedOf(tree / "Apps/Tool.app/Contents/tool.bin") +
-                           allocatedOf(tree / "Apps/Tool.app/Contents/Info.plist"),
-                       allocatedOf(tree / "Apps/Tool.app")));
+    EXPECT_EQ(app->allocatedSize, allocatedOf(tree / "Apps/Tool.app/Contents/tool.bin") +
+                                      allocatedOf(tree / "Apps/Tool.app/Contents/Info.plist"));
 
     // A link to a folder is a leaf measured by itself.
     const auto link = child(root, "docs-link");
@@ -169,10 +167,10 @@ TEST(AsyncDiskScannerTest, BuildsTheTreeOfARealFolder) {
     EXPECT_TRUE(link->children.empty());
     EXPECT_EQ(link->size, static_cast<std::int64_t>((tree / "docs").native().size()));
 
-    // An empty folder keeps its own sizes and counts as one item.
+    // An empty folder holds nothing and counts as one item.
     const auto empty = child(root, "empty");
     EXPECT_TRUE(empty->children.empty());
-    EXPECT_EQ(empty->size, lstatOf(tree / "empty").st_size);
+    EXPECT_EQ(empty->size, 0);
     EXPECT_EQ(empty->itemCount, 1);
     EXPECT_TRUE(empty->isAccessible);
 
@@ -193,6 +191,52 @@ TEST(AsyncDiskScannerTest, BuildsTheTreeOfARealFolder) {
     const ScanProgress& last = reports.all.back();
     EXPECT_EQ(last.scannedBytes, root->size);
     EXPECT_EQ(last.scannedAllocatedBytes, root->allocatedSize);
+}
+
+// A folder holds what its files and links hold, at every depth: listed above the scan depth or
+// sized in one pass below it, its own entry adds nothing, an empty folder holds nothing, and a
+// file without blocks counts its length as allocated alike.
+TEST(AsyncDiskScannerTest, AFolderHoldsWhatItsFilesHoldAboveAndBelowTheDepth) {
+    TempTree tree;
+    tree.denseFile("docs/a.txt", 100);
+    tree.denseFile("docs/sub/b.txt", 200);
+    tree.denseFile("docs/sub/deeper/c.txt", 300);
+    tree.file("docs/sub/hole.bin", "", 5000); // no blocks at all
+    tree.symlink("docs/sub/link", "a.txt");
+    tree.folder("docs/empty/emptier");
+    tree.folder("docs/sub/none");
+    std::int64_t logical = 0;
+    std::int64_t allocated = 0;
+    for (const char* file : {"docs/a.txt", "docs/sub/b.txt", "docs/sub/deeper/c.txt",
+                             "docs/sub/hole.bin", "docs/sub/link"}) {
+        const struct stat info = lstatOf(tree / file);
+        logical += info.st_size;
+        allocated += info.st_blocks > 0 ? info.st_blocks * 512 : info.st_size;
+    }
+    ASSERT_EQ(lstatOf(tree / "docs/sub/hole.bin").st_blocks, 0);
+    for (int depth : {1, 2, 3, 6}) {
+        Reports reports;
+        const DiskNodePtr root = AsyncDiskScanner().scan(tree.root(), depth, reports.callback());
+        const auto docs = child(root, "docs");
+        ASSERT_NE(docs, nullptr);
+        EXPECT_EQ(docs->children.empty(), depth == 1);
+        EXPECT_EQ(docs->size, logical) << "depth " << depth;
+        EXPECT_EQ(docs->allocatedSize, allocated) << "depth " << depth;
+        EXPECT_EQ(root->size, logical) << "depth " << depth;
+        EXPECT_EQ(reports.all.back().scannedBytes, logical) << "depth " << depth;
+        if (depth > 1) {
+            const auto sub = child(docs, "sub");
+            EXPECT_EQ(sub->size, logical - 100) << "depth " << depth;
+            const auto empty = child(docs, "empty");
+            EXPECT_EQ(empty->size, 0) << "depth " << depth;
+            EXPECT_EQ(empty->allocatedSize, 0) << "depth " << depth;
+            EXPECT_EQ(empty->formattedSize(), "Zero KB") << "depth " << depth;
+        }
+    }
+    // An empty folder scanned by itself holds nothing either.
+    const DiskNodePtr alone = AsyncDiskScanner().scan(tree / "docs/sub/none", 6, {});
+    EXPECT_EQ(alone->size, 0);
+    EXPECT_EQ(alone->allocatedSize, 0);
 }
 
 TEST(AsyncDiskScannerTest, FinalReportCarriesTheWholeScan) {
@@ -221,16 +265,16 @@ TEST(AsyncDiskScannerTest, FinalReportCarriesTheWholeScan) {
     EXPECT_TRUE(final.isComplete);
     EXPECT_EQ(final.scannedBytes, root->size);
     EXPECT_EQ(final.scannedAllocatedBytes, root->allocatedSize);
-    EXPECT_EQ(root->size, 7000 + lstatOf(tree / "unread").st_size);
+    EXPECT_EQ(root->size, 7000);
     // Folders count as items: one, a, b, two, c, unread, broken.
     EXPECT_EQ(final.scannedFiles, 7);
     EXPECT_EQ(final.errorCount, 2);
-    const std::int64_t unreadEstimate =
-        std::max<std::int64_t>(child(root, "unread")->allocatedSize, 4096);
+    const std::int64_t unreadEstimate = std::max<std::int64_t>(allocatedOf(tree / "unread"), 4096);
     EXPECT_EQ(final.inaccessibleBytes, unreadEstimate);
 
-    // A folder that cannot be listed keeps its own sizes; an item that cannot be read is empty.
+    // A folder that cannot be listed holds nothing known; an item that cannot be read is empty.
     const auto unreadNode = child(root, "unread");
+    EXPECT_EQ(unreadNode->size, 0);
     EXPECT_FALSE(unreadNode->isAccessible);
     EXPECT_EQ(unreadNode->errorReason(), std::optional<std::string>("Permission Denied"));
     EXPECT_TRUE(unreadNode->children.empty());
@@ -259,7 +303,7 @@ TEST(AsyncDiskScannerTest, ProgressCountsAHardLinkOnceAndTheTreeTwice) {
     const ScanProgress& walk = reports.all[reports.all.size() - 2];
     EXPECT_FALSE(walk.isComplete);
     EXPECT_EQ(walk.scannedFiles, 3);
-    EXPECT_EQ(walk.scannedBytes, lstatOf(tree / "links").st_size + 5000);
+    EXPECT_EQ(walk.scannedBytes, 5000);
     EXPECT_EQ(walk.currentPath, (tree / "links/two").native());
     ASSERT_FALSE(reports.all.empty());
     EXPECT_EQ(reports.all.back().scannedBytes, 10000);
@@ -311,7 +355,7 @@ TEST(AsyncDiskScannerTest, SkipsPrivacyFoldersWithoutCountingErrors) {
         EXPECT_EQ(node->errorReason(),
                   std::optional<std::string>("Protected by System Security Policy"));
         EXPECT_TRUE(node->children.empty());
-        expectedEstimate += std::max<std::int64_t>(node->allocatedSize, 4096);
+        expectedEstimate += std::max<std::int64_t>(allocatedOf(tree / "Library" / name), 4096);
     }
     const auto preferences = child(root, "Preferences");
     EXPECT_TRUE(preferences->isAccessible);
@@ -396,7 +440,7 @@ TEST(AsyncDiskScannerTest, PseudoFileSystemFoldersAreNeitherListedNorSized) {
         const auto node = child(root, "virt");
         EXPECT_TRUE(node->children.empty());
         EXPECT_TRUE(node->isAccessible);
-        EXPECT_EQ(node->size, lstatOf(tree / "virt").st_size);
+        EXPECT_EQ(node->size, 0);
         EXPECT_EQ(node->itemCount, 1);
         ASSERT_FALSE(reports.all.empty());
         EXPECT_EQ(reports.all.back().errorCount, 0);
@@ -614,12 +658,12 @@ TEST(AsyncDiskScannerTest, AFolderReachedTwiceCountsOnce) {
     const auto [listedTwice, sizedTwice] = scanBoth();
 
     // One worker walks in name order: "data" first, then "view" is the same folder again. It
-    // keeps its own entry size and adds nothing more.
+    // adds nothing.
     const auto view = child(listedTwice, "view");
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->children.empty());
-    EXPECT_EQ(view->size, lstatOf(tree / "listed/view").st_size);
-    EXPECT_EQ(listedTwice->size, listedAlone->size - child(listedAlone, "view")->size + view->size);
+    EXPECT_EQ(view->size, 0);
+    EXPECT_EQ(listedTwice->size, listedAlone->size);
     EXPECT_EQ(listedTwice->itemCount, listedAlone->itemCount);
     EXPECT_EQ(child(child(listedTwice, "data"), "deep")->size,
               child(child(listedAlone, "data"), "deep")->size);
@@ -696,10 +740,9 @@ TEST(AsyncDiskScannerTest, TheWorkersSumEveryFolderAsAPassOverTheTreeWould) {
         root->recalculateTotalSize();
         EXPECT_EQ(describe(root), summed) << depth;
         EXPECT_EQ(child(root, "big")->itemCount, 600);
-        if (depth == 6) { // at depth 2 the folders below are sized, at least at their own size
-            EXPECT_EQ(child(root, "big")->size, 120 * (0 + 1 + 2 + 3 + 4));
-            EXPECT_EQ(child(root, "deep")->size, 5);
-        }
+        // Listed or, at depth 2, sized in one pass below: the same bytes.
+        EXPECT_EQ(child(root, "big")->size, 120 * (0 + 1 + 2 + 3 + 4)) << depth;
+        EXPECT_EQ(child(root, "deep")->size, 5) << depth;
     }
 
     // A scan stopped part way sums what it built, however far each folder got.
