@@ -1,5 +1,6 @@
 #include "FernwickUI/Kit/ModalFrame.h"
 #include "FernwickUI/Kit/PlainLabel.h"
+#include "FernwickUI/MainWindow/DiskGauge.h"
 #include "FernwickUI/MainWindow/ErrorStateView.h"
 #include "FernwickUI/MainWindow/MainWindowDialogs.h"
 #include "FernwickUI/MainWindow/ModeSwitcher.h"
@@ -461,6 +462,47 @@ private slots:
         QVERIFY(w.state->userAlert().has_value());
         click(w.window->alertDialog()->okButton());
         QVERIFY(!w.state->userAlert().has_value());
+    }
+
+    // The gauge, the monitor and the snapshots count the disk as df does: the blocks a file
+    // system keeps for root are neither used nor free.
+    void diskFiguresLeaveOutTheBlocksKeptForRoot() {
+        WindowHarness w;
+        // 1,000 blocks of 4 KiB: 400 in use, 600 free, of which 550 are open to users.
+        auto monitor = std::make_shared<SystemMonitor>(SystemMonitor::Sources{
+            [] { return std::optional<std::string>("cpu  1 0 1 8 0 0 0 0 0 0\n"); },
+            [] { return std::optional<std::string>("MemFree: 1 kB\nMemAvailable: 2 kB\n"); },
+            [] { return std::optional<std::uint64_t>(8192); },
+            [] {
+                return std::optional(SystemMonitor::VolumeStatistics{.blocks = 1000,
+                                                                     .blocksFree = 600,
+                                                                     .blocksAvailable = 550,
+                                                                     .fragmentSize = 4096});
+            }});
+        w.h.services.sampleMetrics = [monitor] { return monitor->sampleMetrics(); };
+        w.open();
+        QVERIFY(w.scanFixture());
+        QVERIFY(QTest::qWaitFor([&] {
+            w.h.settle();
+            return w.state->systemMetrics().diskTotalBytes > 0;
+        }));
+        const auto labels = w.window->sidebar()->findChildren<QLabel*>();
+        for (const char* figure : {"3.9 MB", "1.6 MB", "2.3 MB"}) {
+            QVERIFY2(std::any_of(labels.begin(), labels.end(),
+                                 [figure](const QLabel* label) {
+                                     return label->text() == QLatin1String(figure);
+                                 }),
+                     figure);
+        }
+        const DiskGauge* gauge = nullptr;
+        for (const QWidget* child : w.window->sidebar()->findChildren<QWidget*>()) {
+            gauge = gauge != nullptr ? gauge : dynamic_cast<const DiskGauge*>(child);
+        }
+        QVERIFY(gauge != nullptr);
+        QCOMPARE(gauge->text(), QStringLiteral("42%"));
+        QVERIFY(!w.h.snapshotDisk.empty());
+        QCOMPARE(w.h.snapshotDisk.back(),
+                 std::make_pair(std::int64_t{400 * 4096}, std::int64_t{550 * 4096}));
     }
 
     void diskFiguresRoundAndClamp() {
