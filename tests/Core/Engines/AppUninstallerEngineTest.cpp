@@ -304,15 +304,21 @@ TEST_F(AppUninstallerEngineTest, FailedBundleMoveThrowsAndTouchesNoLeftover) {
     EXPECT_TRUE(fs::exists(home("Library/Caches/com.example.foo")));
 }
 
-// AppImages: name and version from the common file-name shape, the suffix in any case; only
-// regular files count, and no identifier is read.
+// AppImages: name and version from the common file-name shape, the suffix in any case; a final
+// architecture goes whether or not a version comes before it; only regular files count, and no
+// identifier is read.
 TEST_F(AppUninstallerEngineTest, AppImageNamesAndVersions) {
     const std::pair<const char*, std::pair<const char*, const char*>> cases[] = {
         {"Tool-1.2-aarch64.AppImage", {"Tool", "1.2"}},
         {"Kit-3.0-beta-armhf.AppImage", {"Kit", "3.0-beta"}},
         {"Foo-2-i386.APPIMAGE", {"Foo", "2"}},
-        {"my-app-x86_64.appimage", {"my-app-x86_64", nullptr}},
+        {"my-app-x86_64.appimage", {"my-app", nullptr}},
+        {"Name-X86_64.AppImage", {"Name", nullptr}},
+        {"Viewer-ARM64.AppImage", {"Viewer", nullptr}},
+        {"Amd-Amd64.AppImage", {"Amd", nullptr}},
+        {"Up-4.1-AArch64.AppImage", {"Up", "4.1"}},
         {"Plain.AppImage", {"Plain", nullptr}},
+        {"-x86_64.AppImage", {"-x86_64", nullptr}},
         {"-1.0.AppImage", {"-1.0", nullptr}},
         {"Odd-7-.AppImage", {"Odd", "7-"}},
         {"Bare-9-amd64.AppImage", {"Bare", "9"}},
@@ -334,6 +340,23 @@ TEST_F(AppUninstallerEngineTest, AppImageNamesAndVersions) {
         EXPECT_EQ(app.appSize, 5000) << file;
         EXPECT_FALSE(app.bundleIdentifier.has_value()) << file;
     }
+}
+
+// An AppImage named without a version keeps its leftovers under the name without the
+// architecture: its settings, data and cache are found and listed with it.
+TEST_F(AppUninstallerEngineTest, AnAppImageWithoutAVersionFindsItsLeftoversByName) {
+    m_tree.file("home/Applications/Name-x86_64.AppImage", "x", 5000);
+    m_tree.denseFile("home/.config/Name/settings.json", 10);
+    m_tree.denseFile("home/.local/share/Name/library.db", 20);
+    m_tree.denseFile("home/.cache/name/cache.bin", 30);
+    const InstalledApp app = only("Name");
+    EXPECT_FALSE(app.version.has_value());
+    std::vector<fs::path> found;
+    for (const auto& item : app.relatedItems) {
+        found.push_back(item.url);
+    }
+    EXPECT_EQ(found, (std::vector<fs::path>{home(".config/Name"), home(".local/share/Name"),
+                                            home(".cache/name")}));
 }
 
 // The launcher row reads the program of the main group's Exec= line: quoted, escaped, or with
