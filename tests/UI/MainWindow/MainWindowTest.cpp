@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 
 #include <optional>
 #include <tuple>
@@ -421,6 +422,74 @@ private slots:
         QTest::keyClick(w.window.get(), Qt::Key_Backspace, Qt::ControlModifier | Qt::ShiftModifier);
         w.h.settle();
         QVERIFY(w.window->emptyTrashDialog() == nullptr);
+    }
+
+    // The Trash count reads the Trash again after every Undo, whether it put the item back or
+    // not, and whenever the window is shown or comes to the front, so that what another program
+    // did to the Trash shows; a burst of requests lists the Trash at most twice.
+    void theTrashCountFollowsUndoAndTheTrashOutside() {
+        WindowHarness w;
+        w.open();
+        QVERIFY(w.scanFixture());
+        const auto counted = [&](std::int64_t count) {
+            w.h.settle();
+            const QString text = QStringLiteral("%1 items").arg(count);
+            const auto labels = w.window->sidebar()->findChildren<QLabel*>();
+            return w.state->trashItemCount() == count &&
+                   std::any_of(labels.begin(), labels.end(),
+                               [&](const QLabel* label) { return label->text() == text; });
+        };
+        const auto trash = [&](const char* name) {
+            const DiskNodePtr node = w.child(name);
+            QVERIFY(test::runToCompletion([&](auto done) { w.state->trashNode(node, done); }));
+        };
+        const auto undo = [&] {
+            QVERIFY(test::runToCompletion([&](auto done) { w.state->undoLastTrash(done); }));
+        };
+
+        // Emptied by other means, the item cannot come back: the count says so.
+        trash("gamma.bin");
+        QVERIFY(counted(1));
+        std::filesystem::remove(w.state->lastTrashed()->trashedURL);
+        undo();
+        QVERIFY(w.state->userAlert().has_value());
+        QVERIFY(counted(0));
+        w.state->setUserAlert(std::nullopt);
+
+        // A restore from the file manager shows once the window comes to the front again.
+        trash("Alpha");
+        const std::filesystem::path alpha = w.state->lastTrashed()->trashedURL;
+        trash("Beta");
+        QVERIFY(counted(2));
+        std::filesystem::rename(alpha, w.h.tree / "fixture/Alpha");
+        {
+            QWidget other;
+            other.resize(200, 100);
+            other.show();
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+            QVERIFY(counted(2));
+            w.window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+            QVERIFY(counted(1));
+        }
+
+        // Emptied by other means while hidden: shown again, the window counts afresh.
+        w.window->hide();
+        std::filesystem::remove_all(w.h.env.dataHome / "Trash/files");
+        std::filesystem::create_directories(w.h.env.dataHome / "Trash/files");
+        w.window->show();
+        QVERIFY(counted(0));
+
+        // A storm of requests (a window brought to the front again and again) lists the Trash
+        // once more after the listing under way, not once per request.
+        QSignalSpy counts(w.state.get(), &AppState::trashItemCountChanged);
+        for (int i = 0; i < 40; ++i) {
+            w.state->refreshTrashCount();
+        }
+        QVERIFY(counted(0));
+        QVERIFY2(counts.count() >= 1 && counts.count() <= 2,
+                 qPrintable(QString::number(counts.count())));
     }
 
     // The Trash count may change between the answer and the deletion of the closed question,
