@@ -3,6 +3,7 @@
 #include "FernwickUI/Visualisations/MindMapLayout.h"
 #include "FernwickUI/Visualisations/VisualisationView.h"
 
+#include <QColor>
 #include <QFont>
 #include <QString>
 
@@ -31,6 +32,19 @@ public:
     const QString& rootTitle() const { return m_rootName; }
 
     QSize sizeHint() const override;
+
+    /// The root card and a branch card, and the labels on each, every one standing out by
+    /// 3 : 1 (the names white wherever white does).
+    struct MapColours {
+        QColor rootFill;
+        QColor rootName;
+        QColor rootSize;
+        QColor branchFill;
+        QColor branchName;
+        QColor branchSize;
+        QColor branchItems;
+    };
+    static const MapColours& colours();
 
 protected:
     int itemAt(const QPointF& pos) const override;

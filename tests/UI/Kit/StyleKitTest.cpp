@@ -6,6 +6,13 @@
 #include "FernwickUI/Style/Palette.h"
 #include "FernwickUI/Style/SystemFont.h"
 #include "FernwickUI/Style/TreemapTheme.h"
+#include "FernwickUI/Visualisations/BubbleNodeView.h"
+#include "FernwickUI/Visualisations/FlameGraphHierarchyView.h"
+#include "FernwickUI/Visualisations/FolderCardView.h"
+#include "FernwickUI/Visualisations/MindMapBranchView.h"
+#include "FernwickUI/Visualisations/NestedTileLayout.h"
+#include "FernwickUI/Visualisations/NestedTilePainter.h"
+#include "FernwickUI/Visualisations/SunburstRadialView.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -14,6 +21,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <map>
 
 using namespace fernwick::ui;
 
@@ -211,47 +219,130 @@ private slots:
             QStringLiteral("Music"));
     }
 
-    // On every fill of every treemap theme the label stands out by at least 2 : 1, and it is
-    // white wherever white does.
-    void labelsStandOutOnEveryThemeFill() {
-        struct Place {
-            const char* path;
-            const char* name;
-        };
-        const Place places[] = {{"/home/u/app/node_modules/x", "x"},
-                                {"/home/u/.cache/y", "y"},
-                                {"/home/u/Documents/z", "z"}};
+    // Every label of every view stands out from what it is drawn on by at least 3 : 1, on
+    // every fill of every theme: the treemap's tiles and folder headers over every folder they
+    // can lie in, the flame graph's bars, the folder cards, the sunburst's centre and hover card,
+    // the bubbles and the mind map's cards, at rest and hovered. A white label stays white
+    // wherever white reaches 3 : 1.
+    void everyLabelStandsOutOnEveryFillOfEveryTheme() {
         int checked = 0;
-        int darkened = 0;
+        const QColor white(Qt::white);
+        const auto check = [&](const QColor& label, const QColor& fill, const QByteArray& where) {
+            const double contrast = labelContrast(label, fill);
+            QVERIFY2(fill.alpha() == 255 && contrast >= 3,
+                     (where + " " + label.name(QColor::HexArgb).toUtf8() + " on " +
+                      fill.name().toUtf8() + ": " + QByteArray::number(contrast))
+                         .constData());
+            ++checked;
+        };
+        // A label meant white is white where white reaches 3 : 1.
+        const auto checkWhite = [&](const QColor& label, const QColor& fill,
+                                    const QByteArray& where) {
+            check(label, fill, where);
+            if (labelContrast(white, fill) >= 3) {
+                QVERIFY2(label.rgb() == white.rgb(), where.constData());
+            }
+        };
+        const auto rgbKey = [](const QColor& colour) { return colour.rgba(); };
+
+        // The treemap: every tile colour of every theme, over the canvas and inside every chain
+        // of folders down to the deepest nesting.
+        const char* places[][2] = {{"/home/u/app/node_modules/x", "x"},
+                                   {"/home/u/.cache/y", "y"},
+                                   {"/home/u/Documents/z", "z"}};
         for (TreemapTheme theme : allTreemapThemes()) {
-            for (const Place& place : places) {
-                for (bool isLeaf : {true, false}) {
-                    for (int depth : {0, 1, 2, 3}) {
-                        for (fernwick::StorageCategory category :
-                             fernwick::allStorageCategories()) {
-                            const QColor fill = FernwickTheme::tileColor(
-                                place.path, place.name, isLeaf, depth, category, theme);
-                            const QColor label = labelColourOn(fill);
-                            const QByteArray where =
-                                QByteArray(displayName(theme).data()) + " " + fill.name().toUtf8();
-                            QVERIFY2(contrastRatio(label, fill) >= 2, where.constData());
-                            if (contrastRatio(Qt::white, fill) >= 2) {
-                                QVERIFY2(label == QColor(Qt::white), where.constData());
-                            } else {
-                                QCOMPARE(label, Palette::labelOnLightFill());
-                                ++darkened;
-                            }
-                            ++checked;
+            const QByteArray name(displayName(theme).data());
+            std::map<QRgb, QColor> leaves;
+            std::map<QRgb, QColor> folders;
+            for (const auto& place : places) {
+                for (int depth : {0, 1, 2, 3}) {
+                    for (fernwick::StorageCategory category : fernwick::allStorageCategories()) {
+                        for (bool isLeaf : {true, false}) {
+                            const QColor colour = FernwickTheme::tileColor(
+                                place[0], place[1], isLeaf, depth, category, theme);
+                            (isLeaf ? leaves : folders)[rgbKey(colour)] = colour;
                         }
                     }
                 }
             }
+            std::map<QRgb, QColor> backdrops{
+                {rgbKey(Palette::contentBackground()), Palette::contentBackground()}};
+            for (int level = 0; level < NestedTileLayout::kMaximumVisualDepth; ++level) {
+                std::map<QRgb, QColor> inner;
+                for (const auto& [unused, backdrop] : backdrops) {
+                    for (const auto& [key, colour] : leaves) {
+                        const auto tile = NestedTilePainter::tileColours(colour, backdrop, true);
+                        checkWhite(tile.name, tile.fill, name + " leaf");
+                        check(tile.size, tile.fill, name + " leaf size");
+                    }
+                    for (const auto& [key, colour] : folders) {
+                        const auto tile = NestedTilePainter::tileColours(colour, backdrop, false);
+                        check(tile.name, tile.fill, name + " header");
+                        check(tile.size, tile.fill, name + " header size");
+                        inner[rgbKey(tile.inside)] = tile.inside;
+                    }
+                }
+                backdrops = std::move(inner);
+            }
         }
-        QVERIFY(checked > 0 && darkened > 0);
-        // The cyan tiles of "Cyberpunk Neon" take the dark label; the measure itself holds.
-        QCOMPARE(labelColourOn(srgb(0.00, 0.95, 1.00)), Palette::labelOnLightFill());
+        // Cyberpunk Neon: the cyan tiles take the dark label, a magenta folder's header a white
+        // name.
+        const auto cyan = NestedTilePainter::tileColours(srgb(0.00, 0.95, 1.00),
+                                                         Palette::contentBackground(), true);
+        QCOMPARE(cyan.name, Palette::labelOnLightFill());
+        const auto magenta = NestedTilePainter::tileColours(srgb(0.75, 0.10, 0.85),
+                                                            Palette::contentBackground(), false);
+        QCOMPARE(magenta.name.rgb(), white.rgb());
+
+        // The other views colour by category, whatever the theme.
+        for (fernwick::StorageCategory category : fernwick::allStorageCategories()) {
+            const QByteArray where(fernwick::displayName(category).data());
+            for (bool isRoot : {false, true}) {
+                for (bool isHovered : {false, true}) {
+                    const auto& bar =
+                        FlameGraphHierarchyView::barColours(category, isRoot, isHovered);
+                    checkWhite(bar.name, bar.fill, "flame " + where);
+                    check(bar.size, bar.fill, "flame size " + where);
+                }
+            }
+            for (double hover : {0.0, 0.5, 1.0}) {
+                const auto card = FolderCardView::cardColours(category, hover);
+                checkWhite(card.name, card.card, "card " + where);
+                check(card.category, card.card, "card category " + where);
+                check(card.size, card.card, "card size " + where);
+                check(card.percent, card.card, "card share " + where);
+                check(card.badgeText, card.badge, "card items " + where);
+                const auto bubble = BubbleNodeView::bubbleColours(category, hover);
+                checkWhite(bubble.name, bubble.fill, "bubble " + where);
+                check(bubble.size, bubble.fill, "bubble size " + where);
+                check(bubble.items, bubble.fill, "bubble items " + where);
+            }
+            const auto hoverCard = SunburstRadialView::hoverCardColours(category);
+            checkWhite(hoverCard.name, hoverCard.card, "sunburst card " + where);
+            check(hoverCard.path, hoverCard.card, "sunburst card path " + where);
+            check(hoverCard.size, hoverCard.card, "sunburst card size " + where);
+        }
+        const auto centre = SunburstRadialView::centreColours();
+        checkWhite(centre.name, centre.fill, "sunburst centre");
+        check(centre.size, centre.fill, "sunburst centre size");
+        const auto& map = MindMapBranchView::colours();
+        checkWhite(map.rootName, map.rootFill, "mind map root");
+        check(map.rootSize, map.rootFill, "mind map root size");
+        checkWhite(map.branchName, map.branchFill, "mind map branch");
+        check(map.branchSize, map.branchFill, "mind map branch size");
+        check(map.branchItems, map.branchFill, "mind map branch items");
+        QVERIFY(checked > 100000);
+
+        // The measure itself, and a label as drawn: translucent over its fill.
         QCOMPARE(contrastRatio(Qt::black, Qt::white), 21.0);
         QVERIFY(std::abs(contrastRatio(srgb(0.5, 0.5, 0.5), Qt::white) - 3.95) < 0.02);
+        QCOMPARE(labelContrast(whiteAt(0), Qt::black), 1.0);
+        QCOMPARE(paintedOver(whiteAt(0.5), Qt::black).rgb(), qRgb(128, 128, 128));
+        // A label that falls short is made as opaque as it must be, and no more.
+        const QColor dim = readableLabel(whiteAt(0.2), Qt::black);
+        QVERIFY(labelContrast(dim, Qt::black) >= 3);
+        QVERIFY(labelContrast(withOpacity(dim, (dim.alphaF() - 0.02) / dim.alphaF()), Qt::black) <
+                3);
     }
 };
 
