@@ -16,8 +16,8 @@ namespace fernwick::ui {
 /// colour. A click on a branch card asks to select its node, a double click on a folder's card
 /// to drill down; the root card takes no clicks. No hover, no context menu.
 ///
-/// The view pads the map by 20 points and is at least 800 points wide; put it in a QScrollArea
-/// with widgetResizable set. GUI thread only.
+/// The view pads the map by 20 points and is at least as wide as the map with its narrowest
+/// branch cards; put it in a QScrollArea with widgetResizable set. GUI thread only.
 class MindMapBranchView : public VisualisationView {
     Q_OBJECT
 public:
