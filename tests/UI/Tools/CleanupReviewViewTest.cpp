@@ -130,6 +130,16 @@ private slots:
         QVERIFY(dialog != nullptr);
         QCOMPARE(dialog->titleLabel()->text(), QStringLiteral("Move Selected Files to Trash?"));
         QCOMPARE(dialog->destructiveButton()->text(), QStringLiteral("Move 1.5 MB to Trash"));
+        // Named after the question opened, its buttons keep every question's padding: at least
+        // 14 points on each side of the label, as "Cancel" has.
+        QTRY_VERIFY(dialog->isVisible());
+        for (const QPushButton* button : {dialog->destructiveButton(), dialog->cancelButton()}) {
+            const int label = button->fontMetrics().horizontalAdvance(button->text());
+            QVERIFY2(
+                button->width() - label >= 2 * 14,
+                qPrintable(button->text() +
+                           QStringLiteral(": %1 wide for %2").arg(button->width()).arg(label)));
+        }
         QCOMPARE(dialog->messageLabel()->text(),
                  QStringLiteral("Selected files will be safely moved to the Trash. You can undo or "
                                 "restore items from the Trash at any time."));
