@@ -127,10 +127,13 @@ bool isPrivateItem(const FolderContext& folder, std::string_view name) {
 }
 
 // What an item's fstatat(2) tells of it; when the call failed (`ok` false), no size, identity
-// or date of its own.
+// or date of its own. A folder holds what its files and links hold: its own entry is no part of
+// its size, at any depth, so an empty folder holds nothing. `ownAllocated` is what the entry
+// itself takes (its length where it has no blocks), for the estimate of a folder not read.
 struct ItemFacts {
     std::int64_t size;
     std::int64_t allocated;
+    std::int64_t ownAllocated;
     TimePoint modified;
     bool isSymlink;
     std::uint64_t inode;
@@ -139,10 +142,14 @@ struct ItemFacts {
 
 ItemFacts factsOf(const struct stat& info, bool ok) {
     if (!ok) {
-        return ItemFacts{0, 0, std::chrono::system_clock::now(), false, 0, 0};
+        return ItemFacts{0, 0, 0, std::chrono::system_clock::now(), false, 0, 0};
     }
-    return ItemFacts{static_cast<std::int64_t>(info.st_size),
-                     static_cast<std::int64_t>(info.st_blocks) * 512,
+    const auto size = static_cast<std::int64_t>(info.st_size);
+    const auto blocks = static_cast<std::int64_t>(info.st_blocks) * 512;
+    const bool folder = S_ISDIR(info.st_mode);
+    return ItemFacts{folder ? 0 : size,
+                     folder ? 0 : blocks,
+                     blocks > 0 ? blocks : size,
                      modificationTime(info),
                      S_ISLNK(info.st_mode),
                      info.st_ino,
@@ -237,11 +244,9 @@ DiskNodePtr ScanWalk::visit(const FolderContext& folder, std::string_view name, 
     auto node = std::allocate_shared<DiskNode>(ArenaAllocator<DiskNode>(), folder.link,
                                                std::string(name), isDirectory, isPackage);
     const ItemFacts facts = factsOf(info, ok);
-    ownAllocated = facts.allocated > 0 ? facts.allocated : facts.size;
-    // A folder holds what its files and links hold: its own entry is no part of its size, at
-    // any depth, so an empty folder holds nothing.
-    const std::int64_t allocated = isDirectory ? 0 : facts.allocated;
-    node->size = isDirectory ? 0 : facts.size;
+    const std::int64_t allocated = facts.allocated;
+    ownAllocated = facts.ownAllocated;
+    node->size = facts.size;
     node->allocatedSize = allocated > 0 ? allocated : node->size;
     node->category = verdict.category;
     node->riskLevel = isProtected ? RiskLevel::high : verdict.riskLevel;
