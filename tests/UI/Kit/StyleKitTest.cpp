@@ -225,65 +225,9 @@ private slots:
     // the bubbles and the mind map's cards, at rest and hovered. A white label stays white
     // wherever white reaches 3 : 1.
     void everyLabelStandsOutOnEveryFillOfEveryTheme() {
-        int checked = 0;
-        const QColor white(Qt::white);
-        const auto check = [&](const QColor& label, const QColor& fill, const QByteArray& where) {
-            const double contrast = labelContrast(label, fill);
-            QVERIFY2(fill.alpha() == 255 && contrast >= 3,
-                     (where + " " + label.name(QColor::HexArgb).toUtf8() + " on " +
-                      fill.name().toUtf8() + ": " + QByteArray::number(contrast))
-                         .constData());
-            ++checked;
-        };
-        // A label meant white is white where white reaches 3 : 1.
-        const auto checkWhite = [&](const QColor& label, const QColor& fill,
-                                    const QByteArray& where) {
-            check(label, fill, where);
-            if (labelContrast(white, fill) >= 3) {
-                QVERIFY2(label.rgb() == white.rgb(), where.constData());
-            }
-        };
-        const auto rgbKey = [](const QColor& colour) { return colour.rgba(); };
-
-        // The treemap: every tile colour of every theme, over the canvas and inside every chain
-        // of folders down to the deepest nesting.
-        const char* places[][2] = {{"/home/u/app/node_modules/x", "x"},
-                                   {"/home/u/.cache/y", "y"},
-                                   {"/home/u/Documents/z", "z"}};
+        LabelChecks checks;
         for (TreemapTheme theme : allTreemapThemes()) {
-            const QByteArray name(displayName(theme).data());
-            std::map<QRgb, QColor> leaves;
-            std::map<QRgb, QColor> folders;
-            for (const auto& place : places) {
-                for (int depth : {0, 1, 2, 3}) {
-                    for (fernwick::StorageCategory category : fernwick::allStorageCategories()) {
-                        for (bool isLeaf : {true, false}) {
-                            const QColor colour = FernwickTheme::tileColor(
-                                place[0], place[1], isLeaf, depth, category, theme);
-                            (isLeaf ? leaves : folders)[rgbKey(colour)] = colour;
-                        }
-                    }
-                }
-            }
-            std::map<QRgb, QColor> backdrops{
-                {rgbKey(Palette::contentBackground()), Palette::contentBackground()}};
-            for (int level = 0; level < NestedTileLayout::kMaximumVisualDepth; ++level) {
-                std::map<QRgb, QColor> inner;
-                for (const auto& [unused, backdrop] : backdrops) {
-                    for (const auto& [key, colour] : leaves) {
-                        const auto tile = NestedTilePainter::tileColours(colour, backdrop, true);
-                        checkWhite(tile.name, tile.fill, name + " leaf");
-                        check(tile.size, tile.fill, name + " leaf size");
-                    }
-                    for (const auto& [key, colour] : folders) {
-                        const auto tile = NestedTilePainter::tileColours(colour, backdrop, false);
-                        check(tile.name, tile.fill, name + " header");
-                        check(tile.size, tile.fill, name + " header size");
-                        inner[rgbKey(tile.inside)] = tile.inside;
-                    }
-                }
-                backdrops = std::move(inner);
-            }
+            checkTreemapLabels(checks, theme);
         }
         // Cyberpunk Neon: the cyan tiles take the dark label, a magenta folder's header a white
         // name.
@@ -292,46 +236,23 @@ private slots:
         QCOMPARE(cyan.name, Palette::labelOnLightFill());
         const auto magenta = NestedTilePainter::tileColours(srgb(0.75, 0.10, 0.85),
                                                             Palette::contentBackground(), false);
-        QCOMPARE(magenta.name.rgb(), white.rgb());
+        QCOMPARE(magenta.name.rgb(), QColor(Qt::white).rgb());
 
         // The other views colour by category, whatever the theme.
         for (fernwick::StorageCategory category : fernwick::allStorageCategories()) {
-            const QByteArray where(fernwick::displayName(category).data());
-            for (bool isRoot : {false, true}) {
-                for (bool isHovered : {false, true}) {
-                    const auto& bar =
-                        FlameGraphHierarchyView::barColours(category, isRoot, isHovered);
-                    checkWhite(bar.name, bar.fill, "flame " + where);
-                    check(bar.size, bar.fill, "flame size " + where);
-                }
-            }
-            for (double hover : {0.0, 0.5, 1.0}) {
-                const auto card = FolderCardView::cardColours(category, hover);
-                checkWhite(card.name, card.card, "card " + where);
-                check(card.category, card.card, "card category " + where);
-                check(card.size, card.card, "card size " + where);
-                check(card.percent, card.card, "card share " + where);
-                check(card.badgeText, card.badge, "card items " + where);
-                const auto bubble = BubbleNodeView::bubbleColours(category, hover);
-                checkWhite(bubble.name, bubble.fill, "bubble " + where);
-                check(bubble.size, bubble.fill, "bubble size " + where);
-                check(bubble.items, bubble.fill, "bubble items " + where);
-            }
-            const auto hoverCard = SunburstRadialView::hoverCardColours(category);
-            checkWhite(hoverCard.name, hoverCard.card, "sunburst card " + where);
-            check(hoverCard.path, hoverCard.card, "sunburst card path " + where);
-            check(hoverCard.size, hoverCard.card, "sunburst card size " + where);
+            checkCategoryLabels(checks, category);
         }
         const auto centre = SunburstRadialView::centreColours();
-        checkWhite(centre.name, centre.fill, "sunburst centre");
-        check(centre.size, centre.fill, "sunburst centre size");
+        checks.white(centre.name, centre.fill, "sunburst centre");
+        checks.check(centre.size, centre.fill, "sunburst centre size");
         const auto& map = MindMapBranchView::colours();
-        checkWhite(map.rootName, map.rootFill, "mind map root");
-        check(map.rootSize, map.rootFill, "mind map root size");
-        checkWhite(map.branchName, map.branchFill, "mind map branch");
-        check(map.branchSize, map.branchFill, "mind map branch size");
-        check(map.branchItems, map.branchFill, "mind map branch items");
-        QVERIFY(checked > 100000);
+        checks.white(map.rootName, map.rootFill, "mind map root");
+        checks.check(map.rootSize, map.rootFill, "mind map root size");
+        checks.white(map.branchName, map.branchFill, "mind map branch");
+        checks.check(map.branchSize, map.branchFill, "mind map branch size");
+        checks.check(map.branchItems, map.branchFill, "mind map branch items");
+        QVERIFY(checks.checked > 100000);
+        QCOMPARE(checks.failed, 0);
 
         // The measure itself, and a label as drawn: translucent over its fill.
         QCOMPARE(contrastRatio(Qt::black, Qt::white), 21.0);
@@ -343,6 +264,103 @@ private slots:
         QVERIFY(labelContrast(dim, Qt::black) >= 3);
         QVERIFY(labelContrast(withOpacity(dim, (dim.alphaF() - 0.02) / dim.alphaF()), Qt::black) <
                 3);
+    }
+
+private:
+    // Counts the labels checked and reports each that falls short of 3 : 1 on its fill (the
+    // first few in full).
+    struct LabelChecks {
+        int checked = 0;
+        int failed = 0;
+        void check(const QColor& label, const QColor& fill, const QByteArray& where) {
+            ++checked;
+            const double contrast = labelContrast(label, fill);
+            if (fill.alpha() != 255 || contrast < 3) {
+                fail(where + ": " + label.name(QColor::HexArgb).toUtf8() + " on " +
+                     fill.name().toUtf8() + ", " + QByteArray::number(contrast) + " : 1");
+            }
+        }
+        // A label meant white is white where white reaches 3 : 1.
+        void white(const QColor& label, const QColor& fill, const QByteArray& where) {
+            check(label, fill, where);
+            if (labelContrast(Qt::white, fill) >= 3 && label.rgb() != QColor(Qt::white).rgb()) {
+                fail(where + ": not white on " + fill.name().toUtf8());
+            }
+        }
+        void fail(const QByteArray& what) {
+            if (++failed <= 10) {
+                qWarning("%s", what.constData());
+            }
+        }
+    };
+
+    // Every tile colour of `theme`, leaves and folders, over the canvas and inside every chain
+    // of folders down to the deepest nesting.
+    static void checkTreemapLabels(LabelChecks& checks, TreemapTheme theme) {
+        const QByteArray name(displayName(theme).data());
+        const char* places[][2] = {{"/home/u/app/node_modules/x", "x"},
+                                   {"/home/u/.cache/y", "y"},
+                                   {"/home/u/Documents/z", "z"}};
+        std::map<QRgb, QColor> colours[2]; // folders, leaves
+        for (const auto& place : places) {
+            for (int depth : {0, 1, 2, 3}) {
+                for (fernwick::StorageCategory category : fernwick::allStorageCategories()) {
+                    for (bool isLeaf : {false, true}) {
+                        const QColor colour = FernwickTheme::tileColor(place[0], place[1], isLeaf,
+                                                                       depth, category, theme);
+                        colours[isLeaf ? 1 : 0][colour.rgba()] = colour;
+                    }
+                }
+            }
+        }
+        std::map<QRgb, QColor> backdrops{
+            {Palette::contentBackground().rgba(), Palette::contentBackground()}};
+        for (int level = 0; level < NestedTileLayout::kMaximumVisualDepth; ++level) {
+            std::map<QRgb, QColor> inner;
+            for (const auto& [unused, backdrop] : backdrops) {
+                for (const auto& [key, colour] : colours[1]) {
+                    const auto tile = NestedTilePainter::tileColours(colour, backdrop, true);
+                    checks.white(tile.name, tile.fill, name + " leaf");
+                    checks.check(tile.size, tile.fill, name + " leaf size");
+                }
+                for (const auto& [key, colour] : colours[0]) {
+                    const auto tile = NestedTilePainter::tileColours(colour, backdrop, false);
+                    checks.check(tile.name, tile.fill, name + " header");
+                    checks.check(tile.size, tile.fill, name + " header size");
+                    inner[tile.inside.rgba()] = tile.inside;
+                }
+            }
+            backdrops = std::move(inner);
+        }
+    }
+
+    // The flame graph's bars, the folder cards, the bubbles and the sunburst's hover card of a
+    // node of `category`, at rest and hovered.
+    static void checkCategoryLabels(LabelChecks& checks, fernwick::StorageCategory category) {
+        const QByteArray where(fernwick::displayName(category).data());
+        for (bool isRoot : {false, true}) {
+            for (bool isHovered : {false, true}) {
+                const auto& bar = FlameGraphHierarchyView::barColours(category, isRoot, isHovered);
+                checks.white(bar.name, bar.fill, "flame " + where);
+                checks.check(bar.size, bar.fill, "flame size " + where);
+            }
+        }
+        for (double hover : {0.0, 0.5, 1.0}) {
+            const auto card = FolderCardView::cardColours(category, hover);
+            checks.white(card.name, card.card, "card " + where);
+            checks.check(card.category, card.card, "card category " + where);
+            checks.check(card.size, card.card, "card size " + where);
+            checks.check(card.percent, card.card, "card share " + where);
+            checks.check(card.badgeText, card.badge, "card items " + where);
+            const auto bubble = BubbleNodeView::bubbleColours(category, hover);
+            checks.white(bubble.name, bubble.fill, "bubble " + where);
+            checks.check(bubble.size, bubble.fill, "bubble size " + where);
+            checks.check(bubble.items, bubble.fill, "bubble items " + where);
+        }
+        const auto hoverCard = SunburstRadialView::hoverCardColours(category);
+        checks.white(hoverCard.name, hoverCard.card, "sunburst card " + where);
+        checks.check(hoverCard.path, hoverCard.card, "sunburst card path " + where);
+        checks.check(hoverCard.size, hoverCard.card, "sunburst card size " + where);
     }
 };
 

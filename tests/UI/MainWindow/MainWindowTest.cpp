@@ -571,7 +571,7 @@ private slots:
         QCOMPARE(gauge->text(), QStringLiteral("42%"));
         QVERIFY(!w.h.snapshotDisk.empty());
         QCOMPARE(w.h.snapshotDisk.back(),
-                 std::make_pair(std::int64_t{400 * 4096}, std::int64_t{550 * 4096}));
+                 std::make_pair(std::int64_t{400} * 4096, std::int64_t{550} * 4096));
     }
 
     void diskFiguresRoundAndClamp() {

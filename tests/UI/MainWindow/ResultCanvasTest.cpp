@@ -145,7 +145,7 @@ class ResultCanvasTest : public QObject {
     static bool scanTwelveFolders(WindowHarness& w) {
         for (int i = 0; i < 12; ++i) {
             w.h.tree.denseFile("fixture/Folder number " + std::to_string(i) + "/f.dat",
-                               1000 * (i + 1));
+                               std::int64_t{1000} * (i + 1));
         }
         w.open();
         return w.scanFixture();
