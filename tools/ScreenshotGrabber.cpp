@@ -728,8 +728,9 @@ bool saveTrailAndLongNameShots(MainWindow& window, AppState& state, const QStrin
 
 } // namespace
 
-// The flame graph of the home at 1050 wide, the mind map at 1050, and the treemap in "Cyberpunk
-// Neon": names beside their sizes, scroll bars, labels on light tiles.
+// The flame graph of the home at 1050 wide, the mind map at 1050 (and with ten branches under the
+// cleanup prompt, taller than its canvas), and the treemap in "Cyberpunk Neon": names beside
+// their sizes, scroll bars, labels on light tiles.
 bool saveNameAndLabelShots(MainWindow& window, AppState& state, const QString& folder) {
     window.resize(1050, window.minimumHeight());
     state.setStorageVisualMode(StorageVisualMode::flame);
@@ -738,6 +739,21 @@ bool saveNameAndLabelShots(MainWindow& window, AppState& state, const QString& f
     state.setStorageVisualMode(StorageVisualMode::mindmap);
     settle(400);
     ok = save(window, folder, QStringLiteral("mindmap-home-1050")) && ok;
+    // Ten branches under the cleanup prompt are taller than the canvas: the vertical bar shows.
+    const auto found = state.searchMatchingNodes("2026");
+    const auto many = std::find_if(found.begin(), found.end(), [](const DiskNodePtr& node) {
+        return node->isDirectory() && node->children.size() >= 10;
+    });
+    if (many != found.end()) {
+        state.drillDownIntoNode(*many);
+        settle(600);
+        ok = save(window, folder, QStringLiteral("mindmap-vertical-bar-1050")) && ok;
+        state.navigateBreadcrumb(0);
+        settle(200);
+    } else {
+        std::printf("no folder of ten items for the mind map\n");
+        ok = false;
+    }
     window.resize(1280, 800);
     const TreemapTheme theme = state.currentTheme();
     state.setCurrentTheme(TreemapTheme::cyberpunk);
@@ -749,30 +765,12 @@ bool saveNameAndLabelShots(MainWindow& window, AppState& state, const QString& f
     return ok;
 }
 
-// The mind map at 1050 with ten branches, taller than its canvas under the cleanup prompt (its
-// vertical bar shows, and no horizontal one), and the tray menu with its two header lines.
-bool saveScrollAndTrayShots(MainWindow& window, AppState& state, const QString& folder) {
-    bool ok = true;
-    const auto found = state.searchMatchingNodes("2026");
-    const auto many = std::find_if(found.begin(), found.end(), [](const DiskNodePtr& node) {
-        return node->isDirectory() && node->children.size() >= 10;
-    });
-    if (many == found.end()) {
-        std::printf("no folder of ten items for the mind map\n");
-        ok = false;
-    } else {
-        window.resize(1050, window.minimumHeight());
-        state.setStorageVisualMode(StorageVisualMode::mindmap);
-        state.drillDownIntoNode(*many);
-        settle(600);
-        ok = save(window, folder, QStringLiteral("mindmap-vertical-bar-1050")) && ok;
-        state.navigateBreadcrumb(0);
-        settle(200);
-    }
+// The tray menu with its two header lines.
+bool saveTrayShot(MainWindow& window, AppState& state, const QString& folder) {
     MenuBarExtra tray(state, {});
     tray.menu()->popup(window.mapToGlobal(QPoint(40, 40)));
     settle(400);
-    ok = save(*tray.menu(), folder, QStringLiteral("tray-menu")) && ok;
+    const bool ok = save(*tray.menu(), folder, QStringLiteral("tray-menu"));
     tray.menu()->hide();
     settle(100);
     return ok;
@@ -868,6 +866,6 @@ int main(int argc, char** argv) {
     ok = saveHeaderFocusAndFlameShots(window, state, folder) && ok;
     ok = saveTreemapDetailShots(window, state, folder) && ok;
     ok = saveTrailAndLongNameShots(window, state, folder) && ok;
-    ok = saveScrollAndTrayShots(window, state, folder) && ok;
+    ok = saveTrayShot(window, state, folder) && ok;
     return ok ? 0 : 1;
 }
