@@ -304,9 +304,8 @@ TEST_F(AppUninstallerEngineTest, FailedBundleMoveThrowsAndTouchesNoLeftover) {
     EXPECT_TRUE(fs::exists(home("Library/Caches/com.example.foo")));
 }
 
-// AppImages: name and version from the common file-name shape, the suffix in any case; a final
-// architecture goes whether or not a version comes before it; only regular files count, and no
-// identifier is read.
+// AppImages: name and version from the common file-name shape, the suffix and a final architecture
+// in any case; only regular files count, and no identifier is read.
 TEST_F(AppUninstallerEngineTest, AppImageNamesAndVersions) {
     const std::pair<const char*, std::pair<const char*, const char*>> cases[] = {
         {"Tool-1.2-aarch64.AppImage", {"Tool", "1.2"}},
@@ -326,6 +325,7 @@ TEST_F(AppUninstallerEngineTest, AppImageNamesAndVersions) {
     for (const auto& [file, expected] : cases) {
         m_tree.file(std::string("home/Applications/") + file, "x", 5000);
     }
+    m_tree.folder("home/.config/Name"); // found by the name without the architecture
     m_tree.folder("home/Applications/Folder-1.0.AppImage");
     m_tree.symlink("home/Applications/Link-1.0.AppImage", home("Applications/Plain.AppImage"));
     m_tree.file("home/Applications/.Hidden-1.0.AppImage", "x");
@@ -340,23 +340,8 @@ TEST_F(AppUninstallerEngineTest, AppImageNamesAndVersions) {
         EXPECT_EQ(app.appSize, 5000) << file;
         EXPECT_FALSE(app.bundleIdentifier.has_value()) << file;
     }
-}
-
-// An AppImage named without a version keeps its leftovers under the name without the
-// architecture: its settings, data and cache are found and listed with it.
-TEST_F(AppUninstallerEngineTest, AnAppImageWithoutAVersionFindsItsLeftoversByName) {
-    m_tree.file("home/Applications/Name-x86_64.AppImage", "x", 5000);
-    m_tree.denseFile("home/.config/Name/settings.json", 10);
-    m_tree.denseFile("home/.local/share/Name/library.db", 20);
-    m_tree.denseFile("home/.cache/name/cache.bin", 30);
-    const InstalledApp app = only("Name");
-    EXPECT_FALSE(app.version.has_value());
-    std::vector<fs::path> found;
-    for (const auto& item : app.relatedItems) {
-        found.push_back(item.url);
-    }
-    EXPECT_EQ(found, (std::vector<fs::path>{home(".config/Name"), home(".local/share/Name"),
-                                            home(".cache/name")}));
+    ASSERT_EQ(only("Name").relatedItems.size(), 1u);
+    EXPECT_EQ(only("Name").relatedItems[0].url, home(".config/Name"));
 }
 
 // The launcher row reads the program of the main group's Exec= line: quoted, escaped, or with

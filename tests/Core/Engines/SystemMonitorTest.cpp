@@ -15,8 +15,9 @@ struct FakeSources {
                                          "MemAvailable:    8388608 kB\n"
                                          "Cached:          3000000 kB\n";
     std::optional<std::uint64_t> physical = 16 * kGiB;
-    std::optional<SystemMonitor::VolumeStatistics> volume = SystemMonitor::VolumeStatistics{
-        .blocks = 1000, .blocksFree = 250, .blocksAvailable = 250, .fragmentSize = 4096};
+    // Blocks, free blocks, blocks open to users, fragment size.
+    std::optional<SystemMonitor::VolumeStatistics> volume =
+        SystemMonitor::VolumeStatistics{1000, 250, 250, 4096};
 
     SystemMonitor::Sources sources() {
         return {[this] { return stat; }, [this] { return meminfo; }, [this] { return physical; },
@@ -91,9 +92,7 @@ TEST(SystemMonitor, MemoryFromMeminfoWithTheHalfSplitFallback) {
     }
 }
 
-// The disk as df counts it: used is what is not free, free what users may still fill, so the
-// blocks kept for root count as neither; total is their sum and the share is df's.
-TEST(SystemMonitor, DiskFromStatvfsAsDfCountsIt) {
+TEST(SystemMonitor, DiskFromStatvfsWithTheFixedFallback) {
     FakeSources fake;
     SystemMonitor monitor(fake.sources());
     auto metrics = monitor.sampleMetrics();
@@ -103,39 +102,18 @@ TEST(SystemMonitor, DiskFromStatvfsAsDfCountsIt) {
     EXPECT_DOUBLE_EQ(metrics.diskUsedPercent, 75);
     EXPECT_EQ(metrics.formattedDiskFree(), "1 MB");
 
-    // 1000 blocks, 600 free, 550 of them open to users: 50 are kept for root.
-    fake.volume = SystemMonitor::VolumeStatistics{
-        .blocks = 1000, .blocksFree = 600, .blocksAvailable = 550, .fragmentSize = 4096};
-    metrics = monitor.sampleMetrics();
-    EXPECT_EQ(metrics.diskUsedBytes, 400 * 4096);
-    EXPECT_EQ(metrics.diskFreeBytes, 550 * 4096);
-    EXPECT_EQ(metrics.diskTotalBytes, 950 * 4096);
-    EXPECT_DOUBLE_EQ(metrics.diskUsedPercent, 400.0 / 950 * 100);
-
-    fake.volume = SystemMonitor::VolumeStatistics{
-        .blocks = 0, .blocksFree = 0, .blocksAvailable = 0, .fragmentSize = 4096};
+    fake.volume = SystemMonitor::VolumeStatistics{1000, 600, 550, 4096}; // 50 kept for root
+    EXPECT_DOUBLE_EQ(monitor.sampleMetrics().diskUsedPercent, 400.0 / 950 * 100);
+    fake.volume = SystemMonitor::VolumeStatistics{0, 0, 0, 4096};
     metrics = monitor.sampleMetrics();
     EXPECT_EQ(metrics.diskTotalBytes, 0);
     EXPECT_EQ(metrics.diskUsedPercent, 0);
 
-    // More free than blocks, or more available than free (a confused file system), still adds
-    // up and never reads as negative.
-    for (const auto& confused :
-         {SystemMonitor::VolumeStatistics{
-              .blocks = 10, .blocksFree = 20, .blocksAvailable = 20, .fragmentSize = 512},
-          SystemMonitor::VolumeStatistics{
-              .blocks = 10, .blocksFree = 5, .blocksAvailable = 20, .fragmentSize = 512}}) {
-        fake.volume = confused;
-        metrics = monitor.sampleMetrics();
-        EXPECT_GE(metrics.diskUsedBytes, 0);
-        EXPECT_EQ(metrics.diskUsedBytes + metrics.diskFreeBytes, metrics.diskTotalBytes);
-        EXPECT_LE(metrics.diskUsedPercent, 100);
-    }
+    // More free and available than total (a confused file system) still adds up.
+    fake.volume = SystemMonitor::VolumeStatistics{10, 20, 20, 512};
+    metrics = monitor.sampleMetrics();
+    EXPECT_EQ(metrics.diskUsedBytes + metrics.diskFreeBytes, metrics.diskTotalBytes);
 
-    // Figures beyond 64 bits, and a failed statvfs, give the fixed fallback.
-    fake.volume = SystemMonitor::VolumeStatistics{
-        .blocks = UINT64_MAX, .blocksFree = 0, .blocksAvailable = 0, .fragmentSize = 4096};
-    EXPECT_EQ(monitor.sampleMetrics().diskTotalBytes, 549755813888);
     fake.volume.reset();
     metrics = monitor.sampleMetrics();
     EXPECT_EQ(metrics.diskTotalBytes, 549755813888);

@@ -176,8 +176,7 @@ TEST(DeepTree, EveryPathSizeAndDecisionHoldsAndMemoryPerItemStaysBounded) {
     ASSERT_TRUE(root);
     DiskNodePtr shallow = scanner.scan(tree.root(), 6, {});
 
-    // Expected sums from the bottom up: each level adds its file and its side branch (the
-    // privacy folder, never opened, holds nothing known).
+    // Expected sums from the bottom up: each level adds its file and its side branch.
     std::vector<std::int64_t> size(kLevels + 1, 0);
     std::vector<std::int64_t> count(kLevels + 1, 0);
     for (int level = kLevels - 1; level >= 0; --level) {

@@ -219,148 +219,94 @@ private slots:
             QStringLiteral("Music"));
     }
 
-    // Every label of every view stands out from what it is drawn on by at least 3 : 1, on
-    // every fill of every theme: the treemap's tiles and folder headers over every folder they
-    // can lie in, the flame graph's bars, the folder cards, the sunburst's centre and hover card,
-    // the bubbles and the mind map's cards, at rest and hovered. A white label stays white
-    // wherever white reaches 3 : 1.
+    // Every label of every view reaches 3 : 1 on every fill of every theme (treemap tiles inside
+    // every chain of folders, bars, cards, bubbles, sunburst, mind map, at rest and hovered), and
+    // a label meant white stays white wherever white does.
     void everyLabelStandsOutOnEveryFillOfEveryTheme() {
-        LabelChecks checks;
-        for (TreemapTheme theme : allTreemapThemes()) {
-            checkTreemapLabels(checks, theme);
-        }
-        // Cyberpunk Neon: the cyan tiles take the dark label, a magenta folder's header a white
-        // name.
-        const auto cyan = NestedTilePainter::tileColours(srgb(0.00, 0.95, 1.00),
-                                                         Palette::contentBackground(), true);
-        QCOMPARE(cyan.name, Palette::labelOnLightFill());
-        const auto magenta = NestedTilePainter::tileColours(srgb(0.75, 0.10, 0.85),
-                                                            Palette::contentBackground(), false);
-        QCOMPARE(magenta.name.rgb(), QColor(Qt::white).rgb());
-
-        // The other views colour by category, whatever the theme.
-        for (fernwick::StorageCategory category : fernwick::allStorageCategories()) {
-            checkCategoryLabels(checks, category);
-        }
-        const auto centre = SunburstRadialView::centreColours();
-        checks.white(centre.name, centre.fill, "sunburst centre");
-        checks.check(centre.size, centre.fill, "sunburst centre size");
-        const auto& map = MindMapBranchView::colours();
-        checks.white(map.rootName, map.rootFill, "mind map root");
-        checks.check(map.rootSize, map.rootFill, "mind map root size");
-        checks.white(map.branchName, map.branchFill, "mind map branch");
-        checks.check(map.branchSize, map.branchFill, "mind map branch size");
-        checks.check(map.branchItems, map.branchFill, "mind map branch items");
-        QVERIFY(checks.checked > 100000);
-        QCOMPARE(checks.failed, 0);
-
-        // The measure itself, and a label as drawn: translucent over its fill.
-        QCOMPARE(contrastRatio(Qt::black, Qt::white), 21.0);
-        QVERIFY(std::abs(contrastRatio(srgb(0.5, 0.5, 0.5), Qt::white) - 3.95) < 0.02);
-        QCOMPARE(labelContrast(whiteAt(0), Qt::black), 1.0);
-        QCOMPARE(paintedOver(whiteAt(0.5), Qt::black).rgb(), qRgb(128, 128, 128));
-        // A label that falls short is made as opaque as it must be, and no more.
-        const QColor dim = readableLabel(whiteAt(0.2), Qt::black);
-        QVERIFY(labelContrast(dim, Qt::black) >= 3);
-        QVERIFY(labelContrast(withOpacity(dim, (dim.alphaF() - 0.02) / dim.alphaF()), Qt::black) <
-                3);
-    }
-
-private:
-    // Counts the labels checked and reports each that falls short of 3 : 1 on its fill (the
-    // first few in full).
-    struct LabelChecks {
         int checked = 0;
-        int failed = 0;
-        void check(const QColor& label, const QColor& fill, const QByteArray& where) {
+        const auto check = [&](const QColor& label, const QColor& fill, const QByteArray& where,
+                               bool meantWhite = false) {
             ++checked;
-            const double contrast = labelContrast(label, fill);
-            if (fill.alpha() != 255 || contrast < 3) {
-                fail(where + ": " + label.name(QColor::HexArgb).toUtf8() + " on " +
-                     fill.name().toUtf8() + ", " + QByteArray::number(contrast) + " : 1");
+            const bool white = label.rgb() == QColor(Qt::white).rgb();
+            if (labelContrast(label, fill) < 3 ||
+                (meantWhite && !white && labelContrast(Qt::white, fill) >= 3)) {
+                QFAIL((where + " " + label.name(QColor::HexArgb).toUtf8() + " on " +
+                       fill.name().toUtf8())
+                          .constData());
             }
-        }
-        // A label meant white is white where white reaches 3 : 1.
-        void white(const QColor& label, const QColor& fill, const QByteArray& where) {
-            check(label, fill, where);
-            if (labelContrast(Qt::white, fill) >= 3 && label.rgb() != QColor(Qt::white).rgb()) {
-                fail(where + ": not white on " + fill.name().toUtf8());
-            }
-        }
-        void fail(const QByteArray& what) {
-            if (++failed <= 10) {
-                qWarning("%s", what.constData());
-            }
-        }
-    };
-
-    // Every tile colour of `theme`, leaves and folders, over the canvas and inside every chain
-    // of folders down to the deepest nesting.
-    static void checkTreemapLabels(LabelChecks& checks, TreemapTheme theme) {
-        const QByteArray name(displayName(theme).data());
-        const char* places[][2] = {{"/home/u/app/node_modules/x", "x"},
-                                   {"/home/u/.cache/y", "y"},
-                                   {"/home/u/Documents/z", "z"}};
-        std::map<QRgb, QColor> colours[2]; // folders, leaves
-        for (const auto& place : places) {
-            for (int depth : {0, 1, 2, 3}) {
-                for (fernwick::StorageCategory category : fernwick::allStorageCategories()) {
-                    for (bool isLeaf : {false, true}) {
-                        const QColor colour = FernwickTheme::tileColor(place[0], place[1], isLeaf,
-                                                                       depth, category, theme);
-                        colours[isLeaf ? 1 : 0][colour.rgba()] = colour;
+        };
+        for (TreemapTheme theme : allTreemapThemes()) {
+            const QByteArray name(displayName(theme).data());
+            std::map<QRgb, QColor> colours[2]; // folders, leaves
+            for (const char* path : {"/u/app/node_modules/x", "/u/.cache/y", "/u/Documents/z"}) {
+                for (int depth : {0, 1, 2, 3}) {
+                    for (fernwick::StorageCategory category : fernwick::allStorageCategories()) {
+                        for (bool leaf : {false, true}) {
+                            const QColor colour =
+                                FernwickTheme::tileColor(path, "x", leaf, depth, category, theme);
+                            colours[leaf ? 1 : 0][colour.rgba()] = colour;
+                        }
                     }
                 }
             }
-        }
-        std::map<QRgb, QColor> backdrops{
-            {Palette::contentBackground().rgba(), Palette::contentBackground()}};
-        for (int level = 0; level < NestedTileLayout::kMaximumVisualDepth; ++level) {
-            std::map<QRgb, QColor> inner;
-            for (const auto& [unused, backdrop] : backdrops) {
-                for (const auto& [key, colour] : colours[1]) {
-                    const auto tile = NestedTilePainter::tileColours(colour, backdrop, true);
-                    checks.white(tile.name, tile.fill, name + " leaf");
-                    checks.check(tile.size, tile.fill, name + " leaf size");
+            std::map<QRgb, QColor> backdrops{{0, Palette::contentBackground()}};
+            for (int level = 0; level < NestedTileLayout::kMaximumVisualDepth; ++level) {
+                std::map<QRgb, QColor> inside;
+                for (const auto& [unused, backdrop] : backdrops) {
+                    for (bool leaf : {false, true}) {
+                        for (const auto& [key, colour] : colours[leaf ? 1 : 0]) {
+                            const auto tile =
+                                NestedTilePainter::tileColours(colour, backdrop, leaf);
+                            check(tile.name, tile.fill, name + (leaf ? " leaf" : " header"), leaf);
+                            check(tile.size, tile.fill, name + " size");
+                            inside[tile.inside.rgba()] = tile.inside;
+                        }
+                    }
                 }
-                for (const auto& [key, colour] : colours[0]) {
-                    const auto tile = NestedTilePainter::tileColours(colour, backdrop, false);
-                    checks.check(tile.name, tile.fill, name + " header");
-                    checks.check(tile.size, tile.fill, name + " header size");
-                    inner[tile.inside.rgba()] = tile.inside;
-                }
+                backdrops = std::move(inside);
             }
-            backdrops = std::move(inner);
         }
-    }
+        for (fernwick::StorageCategory category : fernwick::allStorageCategories()) {
+            const QByteArray where(fernwick::displayName(category).data());
+            for (int state = 0; state < 4; ++state) {
+                const auto& bar = FlameGraphHierarchyView::barColours(category, (state & 1) != 0,
+                                                                      (state & 2) != 0);
+                check(bar.name, bar.fill, "bar " + where, true);
+                check(bar.size, bar.fill, "bar size " + where);
+            }
+            for (double hover : {0.0, 0.5, 1.0}) {
+                const auto c = FolderCardView::cardColours(category, hover);
+                check(c.name, c.card, "card " + where, true);
+                check(c.category, c.card, "card category " + where);
+                check(c.size, c.card, "card size " + where);
+                check(c.percent, c.card, "card share " + where);
+                check(c.badgeText, c.badge, "card items " + where);
+                const auto b = BubbleNodeView::bubbleColours(category, hover);
+                check(b.name, b.fill, "bubble " + where, true);
+                check(b.size, b.fill, "bubble size " + where);
+                check(b.items, b.fill, "bubble items " + where);
+            }
+            const auto c = SunburstRadialView::hoverCardColours(category);
+            check(c.name, c.card, "sunburst card " + where, true);
+            check(c.path, c.card, "sunburst path " + where);
+            check(c.size, c.card, "sunburst size " + where);
+        }
+        const auto& c = SunburstRadialView::centreColours();
+        check(c.name, c.fill, "sunburst centre", true);
+        check(c.size, c.fill, "sunburst centre size");
+        const auto& m = MindMapBranchView::colours();
+        check(m.rootName, m.rootFill, "mind map root", true);
+        check(m.rootSize, m.rootFill, "mind map root size");
+        check(m.branchName, m.branchFill, "mind map branch", true);
+        check(m.branchSize, m.branchFill, "mind map branch size");
+        check(m.branchItems, m.branchFill, "mind map branch items");
+        QVERIFY(checked > 100000);
 
-    // The flame graph's bars, the folder cards, the bubbles and the sunburst's hover card of a
-    // node of `category`, at rest and hovered.
-    static void checkCategoryLabels(LabelChecks& checks, fernwick::StorageCategory category) {
-        const QByteArray where(fernwick::displayName(category).data());
-        for (bool isRoot : {false, true}) {
-            for (bool isHovered : {false, true}) {
-                const auto& bar = FlameGraphHierarchyView::barColours(category, isRoot, isHovered);
-                checks.white(bar.name, bar.fill, "flame " + where);
-                checks.check(bar.size, bar.fill, "flame size " + where);
-            }
-        }
-        for (double hover : {0.0, 0.5, 1.0}) {
-            const auto card = FolderCardView::cardColours(category, hover);
-            checks.white(card.name, card.card, "card " + where);
-            checks.check(card.category, card.card, "card category " + where);
-            checks.check(card.size, card.card, "card size " + where);
-            checks.check(card.percent, card.card, "card share " + where);
-            checks.check(card.badgeText, card.badge, "card items " + where);
-            const auto bubble = BubbleNodeView::bubbleColours(category, hover);
-            checks.white(bubble.name, bubble.fill, "bubble " + where);
-            checks.check(bubble.size, bubble.fill, "bubble size " + where);
-            checks.check(bubble.items, bubble.fill, "bubble items " + where);
-        }
-        const auto hoverCard = SunburstRadialView::hoverCardColours(category);
-        checks.white(hoverCard.name, hoverCard.card, "sunburst card " + where);
-        checks.check(hoverCard.path, hoverCard.card, "sunburst card path " + where);
-        checks.check(hoverCard.size, hoverCard.card, "sunburst card size " + where);
+        // A label that falls short is made as opaque as it must be, and no more.
+        const QColor dim = readableLabel(whiteAt(0.2), Qt::black);
+        QVERIFY(labelContrast(dim, Qt::black) >= 3 &&
+                labelContrast(withOpacity(dim, 1 - 0.02 / dim.alphaF()), Qt::black) < 3);
+        QCOMPARE(contrastRatio(Qt::black, Qt::white), 21.0);
     }
 };
 

@@ -142,37 +142,27 @@ private slots:
     }
 
     // The tray menu's two header lines are plain, dim text on the dark menu: no etched copy
-    // lighter than the text beside it. (Last: it gives the application the dark appearance.)
+    // lighter than the text. (Last: it gives the application the dark appearance.)
     void trayMenuHeaderLinesArePlainDimText() {
         WindowHarness w(false);
         w.open();
         applyDarkAppearance(*qApp);
         MenuBarExtra extra(*w.state, {});
-        QMenu* menu = extra.menu();
-        menu->popup(QPoint(10, 10));
-        QVERIFY(QTest::qWaitForWindowExposed(menu));
-        const QImage image = menu->grab().toImage();
-        const QColor background =
-            image.pixelColor(2, menu->actionGeometry(menu->actions()[0]).center().y());
-        const double dim = QColor(110, 110, 115).lightnessF();
+        extra.menu()->popup(QPoint(10, 10));
+        QVERIFY(QTest::qWaitForWindowExposed(extra.menu()));
+        const QImage image = extra.menu()->grab().toImage();
         for (int i : {0, 1}) {
-            const QRect row = menu->actionGeometry(menu->actions()[i]);
+            const QRect row = extra.menu()->actionGeometry(extra.menu()->actions()[i]);
             int text = 0;
-            int lighter = 0;
-            for (int x = row.left(); x <= row.right(); ++x) {
-                for (int y = row.top(); y <= row.bottom(); ++y) {
-                    const QColor pixel = image.pixelColor(x, y);
-                    text += pixel != background;
-                    lighter += pixel.lightnessF() > dim + 0.05;
-                }
+            for (int p = 0; p < row.width() * row.height(); ++p) {
+                const int lightness =
+                    image.pixelColor(row.topLeft() + QPoint(p % row.width(), p / row.width()))
+                        .lightness();
+                QVERIFY(lightness <= QColor(110, 110, 115).lightness() + 12);
+                text += lightness > 60 ? 1 : 0;
             }
-            QVERIFY2(text > 20 && lighter == 0,
-                     qPrintable(QStringLiteral("row %1: %2 drawn, %3 lighter than the text")
-                                    .arg(i)
-                                    .arg(text)
-                                    .arg(lighter)));
+            QVERIFY(text > 20);
         }
-        menu->hide();
     }
 };
 

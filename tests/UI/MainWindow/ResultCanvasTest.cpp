@@ -1,6 +1,5 @@
 #include "FernwickUI/MainWindow/ResultCanvas.h"
 #include "FernwickUI/Kit/PlainLabel.h"
-#include "FernwickUI/MainWindow/CleanupPromptBar.h"
 #include "FernwickUI/MainWindow/CrumbTrail.h"
 #include "FernwickUI/MainWindow/ModeSwitcher.h"
 #include "FernwickUI/MainWindow/SearchField.h"
@@ -29,8 +28,6 @@
 #include <QShortcut>
 
 #include <cmath>
-#include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -139,43 +136,6 @@ class ResultCanvasTest : public QObject {
         QCOMPARE(w.state->storageVisualMode(), mode);
         QTRY_VERIFY(canvas->canvas(mode)->isVisible());
         QCoreApplication::processEvents();
-    }
-
-    // Scans a fixture of twelve folders beside the usual ones: the mind map shows ten branches.
-    static bool scanTwelveFolders(WindowHarness& w) {
-        for (int i = 0; i < 12; ++i) {
-            w.h.tree.denseFile("fixture/Folder number " + std::to_string(i) + "/f.dat",
-                               std::int64_t{1000} * (i + 1));
-        }
-        w.open();
-        return w.scanFixture();
-    }
-
-    // Shows the flame graph and then the mind map, resizes the window from its narrowest to
-    // 1700 wide at each of `heights`, and calls `check` with the map's scroll area and a text
-    // naming the size after each step.
-    static void sweepMaps(
-        WindowHarness& w, std::initializer_list<int> heights,
-        const std::function<void(QScrollArea*, StorageVisualMode, const QByteArray&)>& check) {
-        ResultCanvas* canvas = w.window->resultCanvas();
-        for (StorageVisualMode mode : {StorageVisualMode::flame, StorageVisualMode::mindmap}) {
-            useMode(w, mode);
-            auto* area = qobject_cast<QScrollArea*>(canvas->canvas(mode));
-            QVERIFY(area != nullptr);
-            for (int height : heights) {
-                for (int width = w.window->minimumWidth(); width <= 1700; width += 9) {
-                    w.window->resize(width, height);
-                    w.h.settle();
-                    check(area, mode,
-                          QByteArray(rawValue(mode).data()) + " at " + QByteArray::number(width) +
-                              " x " + QByteArray::number(height) + ": map " +
-                              QByteArray::number(area->widget()->minimumWidth()) + " wide in " +
-                              QByteArray::number(area->viewport()->width()) + ", ranges " +
-                              QByteArray::number(area->horizontalScrollBar()->maximum()) + " / " +
-                              QByteArray::number(area->verticalScrollBar()->maximum()));
-                }
-            }
-        }
     }
 
 private slots:
@@ -692,46 +652,58 @@ private slots:
 
     // The flame graph and the mind map show a scroll bar only where part of the map lies
     // outside the canvas, at every window size from the smallest up: here nowhere, the map
-    // being no larger than the canvas of the smallest window.
+    // being no larger than the canvas of the smallest window; under the cleanup prompt only the
+    // mind map's vertical bar, at the smallest height.
     void scrollBarsShowOnlyWhereThereIsSomethingToScroll() {
+        QFETCH(bool, prompt);
         WindowHarness w;
-        QVERIFY(scanTwelveFolders(w));
-        sweepMaps(w, {w.window->minimumHeight(), 1000},
-                  [](QScrollArea* area, StorageVisualMode, const QByteArray& where) {
-                      QVERIFY2(!area->horizontalScrollBar()->isVisible() &&
-                                   !area->verticalScrollBar()->isVisible(),
-                               where.constData());
-                      QVERIFY2(area->horizontalScrollBar()->maximum() == 0 &&
-                                   area->verticalScrollBar()->maximum() == 0,
-                               where.constData());
-                  });
-    }
-
-    // Under the cleanup prompt the mind map of ten branches is taller than its canvas at the
-    // narrowest window: its vertical bar shows, and no horizontal bar comes with it, at any width
-    // from the narrowest up, in the mind map as in the flame graph.
-    void aVerticalBarBringsNoHorizontalBar() {
-        WindowHarness w;
-        QVERIFY(scanTwelveFolders(w));
+        for (int i = 0; i < 12; ++i) {
+            w.h.tree.denseFile("fixture/Folder number " + std::to_string(i) + "/f.dat",
+                               1000 * (i + 1));
+        }
+        w.open();
+        QVERIFY(w.scanFixture());
         CleanupPlan plan;
-        plan.candidates.emplace_back();
-        plan.candidates.back().size = 200'000'000;
-        plan.candidates.back().isSelected = true;
+        plan.candidates.resize(prompt ? 1 : 0, CleanupCandidate());
+        for (auto& candidate : plan.candidates) {
+            candidate.size = 200'000'000;
+            candidate.isSelected = true;
+        }
         w.state->setCleanupPlan(plan);
-        QVERIFY(w.window->resultCanvas()->cleanupPromptBar()->isVisible());
-        std::map<StorageVisualMode, bool> sawVertical;
-        sweepMaps(w, {w.window->minimumHeight(), w.window->minimumHeight() + 40},
-                  [&](QScrollArea* area, StorageVisualMode mode, const QByteArray& where) {
-                      sawVertical[mode] =
-                          sawVertical[mode] || area->verticalScrollBar()->isVisible();
-                      QVERIFY2(!area->horizontalScrollBar()->isVisible() &&
-                                   area->horizontalScrollBar()->maximum() == 0,
-                               where.constData());
-                  });
-        // The mind map's vertical bar shows at the narrowest window; the flame graph's rows are
-        // never taller than its canvas.
-        QVERIFY(sawVertical[StorageVisualMode::mindmap]);
-        QVERIFY(!sawVertical[StorageVisualMode::flame]);
+        ResultCanvas* canvas = w.window->resultCanvas();
+        for (StorageVisualMode mode : {StorageVisualMode::flame, StorageVisualMode::mindmap}) {
+            useMode(w, mode);
+            auto* area = qobject_cast<QScrollArea*>(canvas->canvas(mode));
+            QVERIFY(area != nullptr);
+            const bool tall = prompt && mode == StorageVisualMode::mindmap;
+            for (int height : {w.window->minimumHeight(), 1000}) {
+                for (int width = w.window->minimumWidth(); width <= 1700; width += 9) {
+                    w.window->resize(width, height);
+                    w.h.settle();
+                    const QByteArray where =
+                        QByteArray(rawValue(mode).data()) + " at " + QByteArray::number(width) +
+                        " x " + QByteArray::number(height) + ": map " +
+                        QByteArray::number(area->widget()->minimumWidth()) + " wide in " +
+                        QByteArray::number(area->viewport()->width()) + ", ranges " +
+                        QByteArray::number(area->horizontalScrollBar()->maximum()) + " / " +
+                        QByteArray::number(area->verticalScrollBar()->maximum());
+                    // Only the tall map at the smallest height scrolls down, and at the
+                    // narrowest width it must.
+                    const bool down = tall && height == w.window->minimumHeight();
+                    const QScrollBar* bar = area->verticalScrollBar();
+                    QVERIFY2(!area->horizontalScrollBar()->isVisible() &&
+                                 area->horizontalScrollBar()->maximum() == 0 &&
+                                 (down || (!bar->isVisible() && bar->maximum() == 0)) &&
+                                 (!down || width > w.window->minimumWidth() || bar->isVisible()),
+                             where.constData());
+                }
+            }
+        }
+    }
+    void scrollBarsShowOnlyWhereThereIsSomethingToScroll_data() {
+        QTest::addColumn<bool>("prompt");
+        QTest::newRow("alone") << false;
+        QTest::newRow("under the cleanup prompt") << true;
     }
 };
 

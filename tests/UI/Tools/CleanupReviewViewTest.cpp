@@ -134,11 +134,8 @@ private slots:
         // 14 points on each side of the label, as "Cancel" has.
         QTRY_VERIFY(dialog->isVisible());
         for (const QPushButton* button : {dialog->destructiveButton(), dialog->cancelButton()}) {
-            const int label = button->fontMetrics().horizontalAdvance(button->text());
-            QVERIFY2(
-                button->width() - label >= 2 * 14,
-                qPrintable(button->text() +
-                           QStringLiteral(": %1 wide for %2").arg(button->width()).arg(label)));
+            QVERIFY(button->width() - button->fontMetrics().horizontalAdvance(button->text()) >=
+                    28);
         }
         QCOMPARE(dialog->messageLabel()->text(),
                  QStringLiteral("Selected files will be safely moved to the Trash. You can undo or "

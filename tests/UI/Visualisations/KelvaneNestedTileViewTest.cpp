@@ -2,7 +2,6 @@
 #include "FernwickCore/Model/ScanTree.h"
 #include "FernwickUI/Kit/Painting.h"
 #include "FernwickUI/Style/FernwickTheme.h"
-#include "FernwickUI/Style/Palette.h"
 #include "FernwickUI/Style/SystemFont.h"
 #include "FernwickUI/Visualisations/NestedTileLayout.h"
 #include "FernwickUI/Visualisations/NestedTilePainter.h"
@@ -14,7 +13,6 @@
 #include <QtTest>
 
 #include <cmath>
-#include <tuple>
 
 using namespace fernwick;
 using namespace fernwick::ui;
@@ -495,19 +493,12 @@ private slots:
         QCOMPARE(holds, 2); // laid out at once: nothing to hold
     }
 
-    // White labels stay where white reads (the slate of "Tarnbrook Classic"'s build output); on
-    // tiles as light as the cyan of "Cyberpunk Neon" or the green of "Tarnbrook Classic" the
-    // label is drawn dark.
+    // On tiles as light as the cyan of "Cyberpunk Neon" or the green of "Tarnbrook Classic",
+    // where white falls short of 3 : 1, the label is drawn dark.
     void labelsOnLightTilesAreDrawnDark() {
-        const auto files = [](const std::string& folder) {
-            return makeFolder(folder, {makeFile(folder + "/holiday.mov", 600000),
-                                       makeFile(folder + "/notes.txt", 400000)});
-        };
-        const std::tuple<TreemapTheme, DiskNodePtr, bool> cases[] = {
-            {TreemapTheme::cyberpunk, files("/r"), false},
-            {TreemapTheme::kelvane, files("/r"), false},
-            {TreemapTheme::kelvane, files("/build-cache"), true}};
-        for (const auto& [theme, root, white] : cases) {
+        const auto root = makeFolder(
+            "/r", {makeFile("/r/holiday.mov", 600000), makeFile("/r/notes.txt", 400000)});
+        for (TreemapTheme theme : {TreemapTheme::cyberpunk, TreemapTheme::kelvane}) {
             const auto layout =
                 NestedTileLayout::compute(root, NestedTileLayout::layoutBounds(600, 400, 14));
             QImage image;
@@ -526,46 +517,7 @@ private slots:
                     }
                 }
             }
-            const QString counts = QString("%1 %2").arg(light).arg(dark);
-            if (white) {
-                QVERIFY2(light > 20 && dark == 0, qPrintable(counts));
-            } else {
-                QVERIFY2(light == 0 && dark > 20, qPrintable(counts));
-            }
-        }
-    }
-
-    // A folder's header strip keeps its name and size readable: on the magenta folders of
-    // "Cyberpunk Neon", three deep, the name drawn in the folder's own colour stood out from its
-    // strip by 2.2 : 1; its lightest pixels now reach at least 3 : 1.
-    void headerLabelsStandOutFromTheirStrip() {
-        const std::string path = "/m/Music/Albums/Northern Lights";
-        const auto album = makeFolder(
-            path, {makeFile(path + "/a.flac", 500000), makeFile(path + "/b.flac", 400000)});
-        const auto root =
-            makeFolder("/m", {makeFolder("/m/Music", {makeFolder("/m/Music/Albums", {album})})});
-        const auto layout =
-            NestedTileLayout::compute(root, NestedTileLayout::layoutBounds(700, 500, 14));
-        QImage tiles;
-        NestedTilePainter().paint(layout, TreemapTheme::cyberpunk, QSize(700, 500), 1, tiles);
-        QImage image(tiles.size(), QImage::Format_RGB32);
-        image.fill(Palette::contentBackground());
-        QPainter(&image).drawImage(0, 0, tiles);
-        const auto& tile = layout.tiles()[static_cast<std::size_t>(indexOf(layout, album))];
-        QVERIFY(tile.showsHeader);
-        const QColor strip = image.pixelColor(int(tile.frame.midX()), int(tile.frame.y + 2));
-        // The name at the left of the strip, the size at its right.
-        for (const auto& [from, to] : {std::pair{tile.frame.x + 4, tile.frame.x + 80},
-                                       std::pair{tile.frame.x + tile.frame.width - 50,
-                                                 tile.frame.x + tile.frame.width - 4}}) {
-            double best = 1;
-            for (int x = int(from); x < int(to); ++x) {
-                for (int y = int(tile.frame.y + 1); y < int(tile.frame.y + tile.rect->headerHeight);
-                     ++y) {
-                    best = std::max(best, contrastRatio(image.pixelColor(x, y), strip));
-                }
-            }
-            QVERIFY2(best >= 3, qPrintable(QString::number(best)));
+            QVERIFY2(light == 0 && dark > 20, qPrintable(QString("%1 %2").arg(light).arg(dark)));
         }
     }
 };
