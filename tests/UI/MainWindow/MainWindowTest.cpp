@@ -439,6 +439,7 @@ private slots:
             QVERIFY(test::runToCompletion([&](auto done) { w.state->trashNode(node, done); }));
         };
         trash("gamma.bin"); // then emptied by other means: Undo cannot bring it back
+        QVERIFY(counted(1));
         std::filesystem::remove(w.state->lastTrashed()->trashedURL);
         QVERIFY(test::runToCompletion([&](auto done) { w.state->undoLastTrash(done); }));
         QVERIFY(w.state->userAlert().has_value() && counted(0));
