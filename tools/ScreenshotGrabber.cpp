@@ -2,15 +2,16 @@
 // progress, the finished scan in each visual mode, the toolbar, search, banners and modals, and
 // every tool screen with data, empty and with its question open; the smallest window three
 // folders deep, a focused sidebar button, a flame graph of 120 files, thin treemap tiles, the
-// trail three folders deep at 1280 points and the undo toast beside the inspector. Run it with HOME
-// and the XDG folders pointed at a fixture home; it scans that home. Usage: ridar-screenshots
-// <output-folder>
+// trail three folders deep at 1280 points, the undo toast beside the inspector, the mind map with
+// its vertical bar at 1050 and the tray menu. Run it with HOME and the XDG folders pointed at a
+// fixture home; it scans that home. Usage: ridar-screenshots <output-folder>
 
 #include "FernwickCore/Scanning/AsyncDiskScanner.h"
 #include "FernwickUI/Kit/ConfirmationDialog.h"
 #include "FernwickUI/Kit/StyledButton.h"
 #include "FernwickUI/MainWindow/CrumbTrail.h"
 #include "FernwickUI/MainWindow/MainWindow.h"
+#include "FernwickUI/MainWindow/MenuBarExtra.h"
 #include "FernwickUI/MainWindow/ResultCanvas.h"
 #include "FernwickUI/MainWindow/SearchResultsView.h"
 #include "FernwickUI/MainWindow/Sidebar.h"
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPixmap>
 #include <QScreen>
 #include <QScrollBar>
@@ -726,8 +728,9 @@ bool saveTrailAndLongNameShots(MainWindow& window, AppState& state, const QStrin
 
 } // namespace
 
-// The flame graph of the home at 1050 wide, the mind map at 1050, and the treemap in "Cyberpunk
-// Neon": names beside their sizes, scroll bars, labels on light tiles.
+// The flame graph of the home at 1050 wide, the mind map at 1050 (and with ten branches under the
+// cleanup prompt, taller than its canvas), and the treemap in "Cyberpunk Neon": names beside
+// their sizes, scroll bars, labels on light tiles.
 bool saveNameAndLabelShots(MainWindow& window, AppState& state, const QString& folder) {
     window.resize(1050, window.minimumHeight());
     state.setStorageVisualMode(StorageVisualMode::flame);
@@ -736,6 +739,21 @@ bool saveNameAndLabelShots(MainWindow& window, AppState& state, const QString& f
     state.setStorageVisualMode(StorageVisualMode::mindmap);
     settle(400);
     ok = save(window, folder, QStringLiteral("mindmap-home-1050")) && ok;
+    // Ten branches under the cleanup prompt are taller than the canvas: the vertical bar shows.
+    const auto found = state.searchMatchingNodes("2026");
+    const auto many = std::find_if(found.begin(), found.end(), [](const DiskNodePtr& node) {
+        return node->isDirectory() && node->children.size() >= 10;
+    });
+    if (many != found.end()) {
+        state.drillDownIntoNode(*many);
+        settle(600);
+        ok = save(window, folder, QStringLiteral("mindmap-vertical-bar-1050")) && ok;
+        state.navigateBreadcrumb(0);
+        settle(200);
+    } else {
+        std::printf("no folder of ten items for the mind map\n");
+        ok = false;
+    }
     window.resize(1280, 800);
     const TreemapTheme theme = state.currentTheme();
     state.setCurrentTheme(TreemapTheme::cyberpunk);
@@ -744,6 +762,17 @@ bool saveNameAndLabelShots(MainWindow& window, AppState& state, const QString& f
     ok = save(window, folder, QStringLiteral("treemap-cyberpunk-1280")) && ok;
     state.setCurrentTheme(theme);
     settle(200);
+    return ok;
+}
+
+// The tray menu with its two header lines.
+bool saveTrayShot(MainWindow& window, AppState& state, const QString& folder) {
+    MenuBarExtra tray(state, {});
+    tray.menu()->popup(window.mapToGlobal(QPoint(40, 40)));
+    settle(400);
+    const bool ok = save(*tray.menu(), folder, QStringLiteral("tray-menu"));
+    tray.menu()->hide();
+    settle(100);
     return ok;
 }
 
@@ -837,5 +866,6 @@ int main(int argc, char** argv) {
     ok = saveHeaderFocusAndFlameShots(window, state, folder) && ok;
     ok = saveTreemapDetailShots(window, state, folder) && ok;
     ok = saveTrailAndLongNameShots(window, state, folder) && ok;
+    ok = saveTrayShot(window, state, folder) && ok;
     return ok ? 0 : 1;
 }

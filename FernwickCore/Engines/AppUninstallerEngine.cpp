@@ -83,26 +83,26 @@ struct AppImageName {
     std::optional<std::string> version;
 };
 
-// "<name>-<version>[-<arch>]": a "-" followed by a digit starts the version, and a final
-// architecture is dropped from it. Any other shape is all name.
-AppImageName parseAppImageName(const std::string& stem) {
+// "<name>[-<version>][-<arch>]": a final architecture is dropped (in any case), then a "-"
+// followed by a digit starts the version. Any other shape is all name.
+AppImageName parseAppImageName(std::string stem) {
     constexpr std::array<std::string_view, 6> kArchitectures = {"-x86_64", "-aarch64", "-amd64",
                                                                 "-arm64",  "-i386",    "-armhf"};
+    for (const std::string_view arch : kArchitectures) {
+        if (stem.size() > arch.size() &&
+            paths::lowercased(stem.substr(stem.size() - arch.size())) == arch) {
+            stem.resize(stem.size() - arch.size());
+            break;
+        }
+    }
     for (std::size_t dash = stem.find('-'); dash != std::string::npos;
          dash = stem.find('-', dash + 1)) {
         if (dash == 0 || dash + 1 == stem.size() || stem[dash + 1] < '0' || stem[dash + 1] > '9') {
             continue;
         }
-        std::string version = stem.substr(dash + 1);
-        for (const std::string_view arch : kArchitectures) {
-            if (version.size() > arch.size() && version.ends_with(arch)) {
-                version.resize(version.size() - arch.size());
-                break;
-            }
-        }
-        return {stem.substr(0, dash), std::move(version)};
+        return {stem.substr(0, dash), stem.substr(dash + 1)};
     }
-    return {stem, std::nullopt};
+    return {std::move(stem), std::nullopt};
 }
 
 // An AppImage runs when a process names it in APPIMAGE= or executes the file itself.

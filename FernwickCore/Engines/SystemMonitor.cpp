@@ -137,7 +137,7 @@ SystemMonitor::SystemMonitor(Sources sources) : m_sources(std::move(sources)) {
             if (::statvfs("/", &info) != 0) {
                 return std::nullopt;
             }
-            return VolumeStatistics{info.f_blocks, info.f_bavail, info.f_frsize};
+            return VolumeStatistics{info.f_blocks, info.f_bfree, info.f_bavail, info.f_frsize};
         };
     }
 }
@@ -225,11 +225,17 @@ void SystemMonitor::sampleMemory(SystemMetrics& metrics) const {
 }
 
 void SystemMonitor::sampleDisk(SystemMetrics& metrics) const {
+    // As df(1) counts: used = (f_blocks - f_bfree) x f_frsize, free = f_bavail x f_frsize, and
+    // the total their sum, leaving out the blocks kept for root (statvfs(3)).
     const auto volume = m_sources.rootVolume();
-    std::uint64_t total = 0;
+    std::uint64_t used = 0;
     std::uint64_t free = 0;
-    if (!volume || __builtin_mul_overflow(volume->blocks, volume->fragmentSize, &total) ||
-        __builtin_mul_overflow(volume->blocksAvailable, volume->fragmentSize, &free)) {
+    std::uint64_t total = 0;
+    if (!volume ||
+        __builtin_mul_overflow(volume->blocks - std::min(volume->blocksFree, volume->blocks),
+                               volume->fragmentSize, &used) ||
+        __builtin_mul_overflow(volume->blocksAvailable, volume->fragmentSize, &free) ||
+        __builtin_add_overflow(used, free, &total)) {
         metrics.diskTotalBytes = kFallbackDiskTotal;
         metrics.diskUsedBytes = kFallbackDiskTotal / 2;
         metrics.diskFreeBytes = kFallbackDiskTotal / 2;

@@ -16,10 +16,11 @@ struct SystemMetrics {
     std::uint64_t memoryTotalBytes = 0;
     std::uint64_t memoryUsedBytes = 0;
     std::uint64_t memoryFreeBytes = 0;
-    /// The volume holding "/".
+    /// The volume holding "/", as df(1) counts it: used is what is not free, free is what
+    /// unprivileged users may still fill, and total is their sum, so that the blocks the file
+    /// system keeps for root are neither; the share is df's.
     std::int64_t diskTotalBytes = 0;
     std::int64_t diskUsedBytes = 0;
-    /// Space available to unprivileged users.
     std::int64_t diskFreeBytes = 0;
     double diskUsedPercent = 0;
 
@@ -36,10 +37,11 @@ struct SystemMetrics {
 /// are taken one at a time.
 class SystemMonitor {
 public:
-    /// The disk figures of statvfs(3): block count, blocks available to unprivileged users, and
-    /// the fragment size.
+    /// The disk figures of statvfs(3): block count (f_blocks), free blocks (f_bfree), blocks
+    /// available to unprivileged users (f_bavail), and the fragment size (f_frsize).
     struct VolumeStatistics {
         std::uint64_t blocks = 0;
+        std::uint64_t blocksFree = 0;
         std::uint64_t blocksAvailable = 0;
         std::uint64_t fragmentSize = 0;
     };

@@ -79,8 +79,11 @@ DiskNodePtr AsyncDiskScanner::scan(const std::filesystem::path& rootURL, int max
     fields.url = rootPath;
     const std::string last = paths::lastComponent(rootPath);
     fields.name = last.empty() ? std::string("/") : last;
-    fields.size = statted ? static_cast<std::int64_t>(info.st_size) : 0;
-    fields.allocatedSize = statted ? static_cast<std::int64_t>(info.st_blocks) * 512 : 0;
+    // A folder holds what its files and links hold (as every folder of the walk): its own entry
+    // adds nothing.
+    const bool ownSize = statted && !S_ISDIR(info.st_mode);
+    fields.size = ownSize ? static_cast<std::int64_t>(info.st_size) : 0;
+    fields.allocatedSize = ownSize ? static_cast<std::int64_t>(info.st_blocks) * 512 : 0;
     fields.isDirectory = true;
     fields.category = StorageCategory::systemData;
     fields.riskLevel = RiskLevel::low;

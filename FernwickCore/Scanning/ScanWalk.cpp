@@ -250,7 +250,7 @@ void ScanWalk::runList(Task& task, WorkerScratch& scratch) {
     std::shared_ptr<DirHandle> handle;
     const Opened opened = openFolder(task, scratch, handle);
     if (opened == Opened::failed) {
-        markUnlisted(node);
+        markUnlisted(node, task.ownAllocated);
     }
     if (opened != Opened::listed) {
         finishSum(std::move(sum));
@@ -381,12 +381,16 @@ void ScanWalk::runSize(Task& task, WorkerScratch& scratch) {
             continue;
         }
         if (!S_ISDIR(info.st_mode)) {
-            logical = saturatingAdd(logical, static_cast<std::int64_t>(info.st_size));
-            allocated = saturatingAdd(allocated, static_cast<std::int64_t>(info.st_blocks) * 512);
+            // Each file as its node would hold it when listed: an entry without blocks (a
+            // hole, a short link) takes its length.
+            const auto size = static_cast<std::int64_t>(info.st_size);
+            const auto blocks = static_cast<std::int64_t>(info.st_blocks) * 512;
+            logical = saturatingAdd(logical, size);
+            allocated = saturatingAdd(allocated, blocks > 0 ? blocks : size);
             continue;
         }
-        // Folders carry no size of their own here; a cancelled scan stops descending, and a
-        // folder the scan has met already is not sized again.
+        // Folders carry no size of their own, as listed ones do not; a cancelled scan stops
+        // descending, and a folder the scan has met already is not sized again.
         if (cancelled() || (info.st_ino != 0 && !m_links->insert(info.st_dev, info.st_ino))) {
             continue;
         }
@@ -422,15 +426,16 @@ void ScanWalk::finishOne(SizingTarget& target) {
         finishSum(std::move(target.folderSum));
         return;
     }
+    // The folder holds what its files and links hold, as a listed one does.
     DiskNode& node = *target.node;
     const std::int64_t logical = target.logical.load(std::memory_order_relaxed);
     const std::int64_t allocated = target.allocated.load(std::memory_order_relaxed);
     const std::int64_t count = std::max<std::int64_t>(target.count.load(), 1);
-    node.size = std::max(logical, target.ownSize);
-    node.allocatedSize = std::max(allocated, node.allocatedSize.get());
+    node.size = logical;
+    node.allocatedSize = allocated;
     node.itemCount = count;
-    addSaturating(m_totals->logical, std::max<std::int64_t>(logical - target.ownSize, 0));
-    addSaturating(m_totals->allocated, std::max<std::int64_t>(allocated - target.ownAllocated, 0));
+    addSaturating(m_totals->logical, logical);
+    addSaturating(m_totals->allocated, allocated);
     addSaturating(m_totals->files, count);
     finishSum(std::move(target.folderSum));
 }
@@ -450,10 +455,10 @@ void ScanWalk::finishSum(std::shared_ptr<FolderSum> sum) {
     }
 }
 
-void ScanWalk::markUnlisted(DiskNode& node) {
+void ScanWalk::markUnlisted(DiskNode& node, std::int64_t ownAllocated) {
     node.isAccessible = false;
     node.setErrorReason(std::string(kUnlistedReason));
-    addSaturating(m_totals->inaccessible, std::max(node.allocatedSize.get(), kMinimumInaccessible));
+    addSaturating(m_totals->inaccessible, std::max(ownAllocated, kMinimumInaccessible));
     addSaturating(m_totals->errors, 1);
 }
 

@@ -35,8 +35,9 @@ class LinkRegistry;
 /// sub-folder, which then fills in that sub-folder's node alone. No node is touched by two
 /// threads while it is built; the caller reads the tree after the pool has been joined.
 ///
-/// A folder is walked once per scan: one whose device and inode the scan has already met (a
-/// bind mount of a folder the scan also reaches) keeps its own entry size and gets no children.
+/// A folder holds what its files and links hold, listed or sized in one pass: its own entry adds
+/// nothing. A folder is walked once per scan: one whose device and inode the scan has already
+/// met (a bind mount of a folder the scan also reaches) holds nothing and gets no children.
 class ScanWalk {
 public:
     struct Totals {
@@ -90,7 +91,9 @@ private:
     /// Adds the local counts to the scan's totals and, when it is the walk's time, reports them,
     /// naming the item `name` of `folder` (its path is built only then).
     void flush(WalkTotals& walk, Local& local, const PathLinkPtr& folder, std::string_view name);
-    void markUnlisted(DiskNode& node);
+    /// Marks a folder that could not be listed; `ownAllocated` (its own entry) goes into the
+    /// estimate of what was not read.
+    void markUnlisted(DiskNode& node, std::int64_t ownAllocated);
     bool cancelled() const { return m_stop.stop_requested(); }
     /// The protection and privacy facts of a folder, from its trail. `wholePath` is the root's
     /// path; a sub-folder is listed only when its visit found no privacy entry in its path.

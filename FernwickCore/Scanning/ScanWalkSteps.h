@@ -90,8 +90,6 @@ struct FolderSum {
 struct SizingTarget {
     DiskNode* node = nullptr;
     WalkTotals* walk = nullptr;
-    std::int64_t ownSize = 0;
-    std::int64_t ownAllocated = 0; // st_blocks x 512, without the node's fallback
     std::atomic<std::int64_t> logical{0};
     std::atomic<std::int64_t> allocated{0};
     std::atomic<std::int64_t> count{0};
@@ -242,6 +240,7 @@ struct ScanWalk::Task {
     ProtectedAbove above; // list: the protection its parent passes down
     std::string name;
     std::uint64_t device = 0;
+    std::int64_t ownAllocated = 0; // list: what the folder's own entry takes, for the estimate
     std::size_t slot = 0;
     std::size_t count = 0;
     int depth = 0;

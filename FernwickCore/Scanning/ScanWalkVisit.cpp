@@ -127,10 +127,13 @@ bool isPrivateItem(const FolderContext& folder, std::string_view name) {
 }
 
 // What an item's fstatat(2) tells of it; when the call failed (`ok` false), no size, identity
-// or date of its own.
+// or date of its own. A folder holds what its files and links hold: its own entry is no part of
+// its size, at any depth, so an empty folder holds nothing. `ownAllocated` is what the entry
+// itself takes (its length where it has no blocks), for the estimate of a folder not read.
 struct ItemFacts {
     std::int64_t size;
     std::int64_t allocated;
+    std::int64_t ownAllocated;
     TimePoint modified;
     bool isSymlink;
     std::uint64_t inode;
@@ -139,10 +142,14 @@ struct ItemFacts {
 
 ItemFacts factsOf(const struct stat& info, bool ok) {
     if (!ok) {
-        return ItemFacts{0, 0, std::chrono::system_clock::now(), false, 0, 0};
+        return ItemFacts{0, 0, 0, std::chrono::system_clock::now(), false, 0, 0};
     }
-    return ItemFacts{static_cast<std::int64_t>(info.st_size),
-                     static_cast<std::int64_t>(info.st_blocks) * 512,
+    const auto size = static_cast<std::int64_t>(info.st_size);
+    const auto blocks = static_cast<std::int64_t>(info.st_blocks) * 512;
+    const bool folder = S_ISDIR(info.st_mode);
+    return ItemFacts{folder ? 0 : size,
+                     folder ? 0 : blocks,
+                     blocks > 0 ? blocks : size,
                      modificationTime(info),
                      S_ISLNK(info.st_mode),
                      info.st_ino,
@@ -238,7 +245,7 @@ DiskNodePtr ScanWalk::visit(const FolderContext& folder, std::string_view name, 
                                                std::string(name), isDirectory, isPackage);
     const ItemFacts facts = factsOf(info, ok);
     const std::int64_t allocated = facts.allocated;
-    ownAllocated = allocated;
+    ownAllocated = facts.ownAllocated;
     node->size = facts.size;
     node->allocatedSize = allocated > 0 ? allocated : node->size;
     node->category = verdict.category;
@@ -264,8 +271,8 @@ DiskNodePtr ScanWalk::visit(const FolderContext& folder, std::string_view name, 
     if (isPrivateItem(folder, name)) {
         node->isAccessible = false;
         node->setErrorReason(std::string(kPrivacyReason));
-        local.inaccessible = saturatingAdd(
-            local.inaccessible, std::max(node->allocatedSize.get(), kMinimumInaccessible));
+        local.inaccessible =
+            saturatingAdd(local.inaccessible, std::max(ownAllocated, kMinimumInaccessible));
         return node;
     }
     if (isDirectory && !isRepeat) {
@@ -296,13 +303,12 @@ void ScanWalk::queueFor(const DiskNodePtr& node, const FolderContext& folder, in
         task.sum = folder.sum;
         task.trail = CategoryEngine::shared().childTrail(folder.trail, task.name, m_trailHead);
         task.above = folder.protection;
+        task.ownAllocated = ownAllocated;
     } else {
         task.kind = Task::Kind::size;
         task.target = std::make_shared<SizingTarget>();
         task.target->node = node.get();
         task.target->walk = walk;
-        task.target->ownSize = node->size;
-        task.target->ownAllocated = ownAllocated;
         task.target->folderSum = folder.sum;
     }
     pending.push_back(std::move(task));

@@ -1,30 +1,15 @@
 #include "FernwickUI/Kit/ConfirmationDialog.h"
 
+#include "FernwickUI/Kit/DialogButton.h"
 #include "FernwickUI/Kit/PlainLabel.h"
 #include "FernwickUI/Style/Palette.h"
 #include "FernwickUI/Style/SystemFont.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace fernwick::ui {
-
-namespace {
-
-// Room on each side of a button's label; the style's own margin leaves a long label touching
-// the frame.
-constexpr int kLabelInset = 14;
-
-void keepLabelInset(QPushButton* button) {
-    const int label = button->fontMetrics().horizontalAdvance(button->text());
-    button->setMinimumWidth(std::max(button->sizeHint().width(), label + 2 * kLabelInset));
-}
-
-} // namespace
 
 QHBoxLayout* buildDialogBody(QDialog* dialog, QLabel* title, QLabel* message) {
     setBackground(dialog, Palette::dialogBackground());
@@ -50,8 +35,8 @@ ConfirmationDialog::ConfirmationDialog(const QString& title, const QString& mess
     : InWindowDialog(parent),
       m_title(new WrappedLabel(title, uiFont(13, QFont::Bold), Qt::white, this)),
       m_message(new WrappedLabel(message, uiFont(11), Palette::dialogMessage(), this)),
-      m_destructive(new QPushButton(this)),
-      m_cancel(new QPushButton(QStringLiteral("Cancel"), this)) {
+      m_destructive(new DialogButton(QString(), this)),
+      m_cancel(new DialogButton(QStringLiteral("Cancel"), this)) {
     setWindowTitle(title);
     // A "&" in the label is a character, not a mnemonic.
     m_destructive->setText(
@@ -67,8 +52,6 @@ ConfirmationDialog::ConfirmationDialog(const QString& title, const QString& mess
     m_cancel->setDefault(true);
     connect(m_destructive, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    keepLabelInset(m_destructive);
-    keepLabelInset(m_cancel);
     buttons->addWidget(m_destructive);
     buttons->addWidget(m_cancel);
     m_cancel->setFocus();

@@ -90,10 +90,49 @@ double contrastRatio(const QColor& a, const QColor& b) {
     return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
 }
 
+QColor paintedOver(const QColor& top, const QColor& below) {
+    const double alpha = top.alphaF();
+    const auto blend = [alpha](float over, float under) {
+        return static_cast<float>(over * alpha + under * (1 - alpha));
+    };
+    return QColor::fromRgbF(blend(top.redF(), below.redF()), blend(top.greenF(), below.greenF()),
+                            blend(top.blueF(), below.blueF()));
+}
+
+double labelContrast(const QColor& label, const QColor& fill) {
+    return contrastRatio(paintedOver(label, fill), fill);
+}
+
+QColor readableLabel(const QColor& preferred, const QColor& fill) {
+    if (labelContrast(preferred, fill) >= kLeastLabelContrast) {
+        return preferred;
+    }
+    const int least = preferred.alpha();
+    for (QColor candidate : {preferred, QColor(Qt::white), Palette::labelOnLightFill()}) {
+        candidate.setAlpha(255);
+        if (labelContrast(candidate, fill) < kLeastLabelContrast) {
+            continue;
+        }
+        // The least opacity that reaches it, by halving: `low` falls short, `high` reaches.
+        candidate.setAlpha(least);
+        if (labelContrast(candidate, fill) >= kLeastLabelContrast) {
+            return candidate;
+        }
+        int low = least;
+        int high = 255;
+        while (high - low > 1) {
+            const int middle = (low + high) / 2;
+            candidate.setAlpha(middle);
+            (labelContrast(candidate, fill) >= kLeastLabelContrast ? high : low) = middle;
+        }
+        candidate.setAlpha(high);
+        return candidate;
+    }
+    return Palette::labelOnLightFill();
+}
+
 QColor labelColourOn(const QColor& fill) {
-    constexpr double kLeastContrast = 2;
-    return contrastRatio(Qt::white, fill) >= kLeastContrast ? QColor(Qt::white)
-                                                            : Palette::labelOnLightFill();
+    return readableLabel(Qt::white, fill);
 }
 
 void drawSystemIcon(QPainter& painter, const QRectF& box, std::string_view name, double size,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FernwickCore/Model/Rect.h"
+#include "FernwickCore/Model/StorageCategory.h"
 #include "FernwickUI/Style/Palette.h"
 
 #include <QColor>
@@ -10,6 +11,7 @@
 
 #include <initializer_list>
 #include <string_view>
+#include <vector>
 
 class QFontMetricsF;
 class QPainter;
@@ -47,9 +49,35 @@ NameAndNumber fitNameAndNumber(const QString& name, const QFontMetricsF& nameMet
 /// (black against white).
 double contrastRatio(const QColor& a, const QColor& b);
 
-/// The colour of a label drawn on the opaque `fill`: white, unless the fill is so light that
-/// white stands out from it by less than 2 : 1; then the dark label colour.
+/// The least contrast a label keeps against what it is drawn on.
+constexpr double kLeastLabelContrast = 3;
+
+/// `top` (at any opacity) painted over the opaque `below`, blended as the painter blends: an
+/// opaque colour.
+QColor paintedOver(const QColor& top, const QColor& below);
+
+/// The contrast of a label drawn in `label` (at any opacity) on the opaque `fill`.
+double labelContrast(const QColor& label, const QColor& fill);
+
+/// The colour to draw a label in on the opaque `fill` so that it stands out by at least 3 : 1:
+/// `preferred` where it does; else the first of `preferred` made more opaque, white and the dark
+/// label colour that does, at the least opacity from `preferred`'s up that reaches it. (On any
+/// opaque fill white or the dark label colour does.)
+QColor readableLabel(const QColor& preferred, const QColor& fill);
+
+/// The colour of a label meant white on the opaque `fill`: white wherever white stands out from
+/// it by 3 : 1, else the dark label colour.
 QColor labelColourOn(const QColor& fill);
+
+/// `make(category)` for every storage category, indexed by the category: the looks a view keeps
+/// for each category once it has made them.
+template <typename Make> auto madeForEveryCategory(Make make) {
+    std::vector<decltype(make(StorageCategory{}))> made;
+    for (const StorageCategory category : allStorageCategories()) {
+        made.push_back(make(category));
+    }
+    return made;
+}
 
 /// Draws the system icon `name` at `size` points in `colour`, aligned in `box`.
 void drawSystemIcon(QPainter& painter, const QRectF& box, std::string_view name, double size,

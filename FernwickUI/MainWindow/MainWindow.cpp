@@ -207,9 +207,19 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // What was raised while the window was hidden shows now.
+    // What was raised while the window was hidden shows now, and the Trash is counted afresh:
+    // another program may have emptied or restored from it meanwhile.
     updateAlert();
     updateSheet();
+    m_state.refreshTrashCount();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Coming to the front, the Trash is counted afresh (see showEvent).
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        m_state.refreshTrashCount();
+    }
 }
 
 void MainWindow::updateBanners() {

@@ -1,5 +1,6 @@
 #include "FernwickUI/MainWindow/MainWindowDialogs.h"
 
+#include "FernwickUI/Kit/DialogButton.h"
 #include "FernwickUI/Kit/Painting.h"
 #include "FernwickUI/Kit/PlainLabel.h"
 #include "FernwickUI/Style/SystemFont.h"
@@ -14,7 +15,7 @@ AlertDialog::AlertDialog(const QString& title, const QString& message, QWidget* 
     : InWindowDialog(parent),
       m_title(new WrappedLabel(title, uiFont(13, QFont::Bold), Qt::white, this)),
       m_message(new WrappedLabel(message, uiFont(11), whiteAt(0.75), this)),
-      m_ok(new QPushButton(QStringLiteral("OK"), this)) {
+      m_ok(new DialogButton(QStringLiteral("OK"), this)) {
     setWindowTitle(title);
     QHBoxLayout* buttons = buildDialogBody(this, m_title, m_message);
     m_ok->setDefault(true);

@@ -293,6 +293,8 @@ public:
     void trashNode(const DiskNodePtr& node, std::function<void()> done = {});
     /// Moves the last trashed item back, never over something now at its place.
     void undoLastTrash(std::function<void()> done = {});
+    /// Lists the Trash on a worker and publishes its count. A request made while a listing runs
+    /// is answered by one more listing after it, however many were made.
     void refreshTrashCount();
     void emptyTrash();
     void revealInFinder(const std::filesystem::path& url);
@@ -470,6 +472,9 @@ private:
     std::optional<ActiveModal> m_activeModal;
     std::string m_searchText;
     std::int64_t m_trashItemCount = 0;
+    // A Trash listing runs; another was asked for meanwhile.
+    bool m_trashCounting = false;
+    bool m_trashCountAgain = false;
     bool m_isTrashEmptying = false;
     TreemapTheme m_currentTheme = TreemapTheme::kelvane;
     bool m_hasRequestedPermissionOnce = false;

@@ -6,6 +6,8 @@
 
 #include <QThreadPool>
 
+#include <utility>
+
 namespace fernwick::ui {
 
 void AppState::expireUndo() {
@@ -47,6 +49,8 @@ void AppState::undoLastTrash(std::function<void()> done) {
                                                            "restore it from your file manager. ("
                                                          : "It is no longer in the Trash. (") +
                                                failure + ")"));
+                    // What the refusal found (an entry gone, or another in its place) shows.
+                    refreshTrashCount();
                     call(done);
                     return;
                 }
@@ -62,11 +66,24 @@ void AppState::undoLastTrash(std::function<void()> done) {
 }
 
 void AppState::refreshTrashCount() {
+    // One listing at a time: the requests made while one runs (a window brought to the front
+    // again and again) are answered by a single listing after it, which sees what they saw.
+    if (m_trashCounting) {
+        m_trashCountAgain = true;
+        return;
+    }
+    m_trashCounting = true;
     queue([this] {
         auto trash = m_services.trash;
         runOnPool(m_quickWork, [this, trash]() -> std::function<void()> {
             const std::int64_t count = trash ? trash->itemCount() : 0;
-            return [this, count] { setTrashItemCount(count); };
+            return [this, count] {
+                m_trashCounting = false;
+                setTrashItemCount(count);
+                if (std::exchange(m_trashCountAgain, false)) {
+                    refreshTrashCount();
+                }
+            };
         });
     });
 }

@@ -4,6 +4,7 @@
 #include "FernwickUI/Style/Palette.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QPainter>
 #include <QPalette>
 #include <QProxyStyle>
@@ -21,10 +22,21 @@ constexpr int kHandleMinimum = 28;
 constexpr double kHandleInset = 2;
 
 // The window's one scroll bar: a dark track without arrow buttons and a rounded handle that
-// brightens while pointed at or dragged. Everything else is the base style's.
+// brightens while pointed at or dragged; menus without etched text. Everything else is the base
+// style's.
 class DarkScrollBarStyle final : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
+
+    // A menu's disabled lines (the tray menu's name and free space) are plain, dim text: an
+    // etched copy in the light colour reads as a doubled line on the dark menu.
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        if (hint == SH_EtchDisabledText && qobject_cast<const QMenu*>(widget) != nullptr) {
+            return 0;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
 
     int pixelMetric(PixelMetric metric, const QStyleOption* option,
                     const QWidget* widget) const override {

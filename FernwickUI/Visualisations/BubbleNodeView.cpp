@@ -11,7 +11,9 @@
 #include <QPainter>
 #include <QRadialGradient>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace fernwick::ui {
 
@@ -26,6 +28,11 @@ double lineHeight(const QFont& font) {
 
 constexpr double kLargeIconSize = 20;
 constexpr double kSmallIconSize = 14;
+
+// The glow's strength in its middle, for a bubble lifted by `hover` (0 to 1).
+double glowOpacity(double hover) {
+    return 0.25 + 0.2 * hover;
+}
 
 QFont nameFont(bool large) {
     return uiFont(large ? 11 : 9, QFont::Bold);
@@ -215,6 +222,26 @@ void BubbleNodeView::drawArea(QPainter& painter, const QRectF& area) const {
     }
 }
 
+BubbleNodeView::BubbleColours BubbleNodeView::bubbleColours(StorageCategory category,
+                                                            double hover) {
+    const auto make = [](StorageCategory of, double lift) {
+        BubbleColours colours;
+        colours.fill = paintedOver(withOpacity(FernwickTheme::color(of), glowOpacity(lift)),
+                                   Palette::contentBackground());
+        colours.name = labelColourOn(colours.fill);
+        colours.size = readableLabel(whiteAt(0.9), colours.fill);
+        colours.items = readableLabel(whiteAt(0.45), colours.fill);
+        return colours;
+    };
+    if (hover != 0) {
+        return make(category, std::clamp(hover, 0.0, 1.0));
+    }
+    // Bubbles at rest, made once per category on whichever thread draws first.
+    static const auto atRest =
+        madeForEveryCategory([&make](StorageCategory each) { return make(each, 0); });
+    return atRest[static_cast<std::size_t>(category)];
+}
+
 void BubbleNodeView::paintBubble(QPainter& painter, int index, const Fonts& fonts) const {
     const auto& bubble = m_layout.bubbles()[static_cast<std::size_t>(index)];
     const auto& texts = m_texts[static_cast<std::size_t>(index)];
@@ -232,7 +259,7 @@ void BubbleNodeView::paintBubble(QPainter& painter, int index, const Fonts& font
     painter.translate(-centre);
 
     QRadialGradient glow(centre, radius);
-    glow.setColorAt(std::min(5 / radius, 1.0), withOpacity(category, 0.25 + 0.2 * clampedHover));
+    glow.setColorAt(std::min(5 / radius, 1.0), withOpacity(category, glowOpacity(clampedHover)));
     glow.setColorAt(1, withOpacity(category, 0.05));
     painter.setPen(Qt::NoPen);
     painter.setBrush(glow);
@@ -254,19 +281,20 @@ void BubbleNodeView::paintBubble(QPainter& painter, int index, const Fonts& font
                    node.isDirectory() ? "folder.fill" : "doc.fill", type.iconSize, category);
     top += type.iconLine + kLabelSpacing;
     const std::size_t large = bubble.isLarge ? 1 : 0;
+    const BubbleColours colours = bubbleColours(node.category, clampedHover);
     painter.setFont(fonts.name[large]);
-    painter.setPen(Qt::white);
+    painter.setPen(colours.name);
     painter.drawText(QRectF(left + kNamePadding, top, width - 2 * kNamePadding, type.nameLine),
                      Qt::AlignCenter | Qt::TextSingleLine, texts.name);
     top += type.nameLine + kLabelSpacing;
     painter.setFont(fonts.size[large]);
-    painter.setPen(whiteAt(0.9));
+    painter.setPen(colours.size);
     painter.drawText(QRectF(left - radius, top, 2 * width, type.sizeLine),
                      Qt::AlignCenter | Qt::TextSingleLine, texts.size);
     if (!texts.items.isEmpty()) {
         top += type.sizeLine + kLabelSpacing;
         painter.setFont(fonts.items);
-        painter.setPen(whiteAt(0.45));
+        painter.setPen(colours.items);
         painter.drawText(QRectF(left - radius, top, 2 * width, m_itemsLine),
                          Qt::AlignCenter | Qt::TextSingleLine, texts.items);
     }

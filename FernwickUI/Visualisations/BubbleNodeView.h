@@ -4,6 +4,7 @@
 #include "FernwickUI/Visualisations/ViewPicture.h"
 #include "FernwickUI/Visualisations/VisualisationView.h"
 
+#include <QColor>
 #include <QFont>
 #include <QString>
 
@@ -46,6 +47,17 @@ public:
 
     /// Draws the whole view straight onto `painter`, with no kept picture: what the frames equal.
     void drawPlain(QPainter& painter) const;
+
+    /// A bubble of `category` lifted by `hover` (0 at rest, 1 hovered): its fill where it is
+    /// strongest (its middle, on the view's background) and its name, size and item labels, each
+    /// standing out by 3 : 1 (the name white wherever white does).
+    struct BubbleColours {
+        QColor fill;
+        QColor name;
+        QColor size;
+        QColor items;
+    };
+    static BubbleColours bubbleColours(StorageCategory category, double hover);
 
 protected:
     int itemAt(const QPointF& pos) const override;

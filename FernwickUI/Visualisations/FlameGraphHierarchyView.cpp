@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -22,7 +23,14 @@ constexpr double kIconWidth = 12;
 constexpr double kIconSize = 10;
 constexpr double kOutline = 0.8;
 constexpr double kFillOpacity = 0.22;
+constexpr double kRootFillOpacity = 0.35;
+constexpr double kHoverFillOpacity = 0.7;
 constexpr double kOutlineOpacity = 0.6;
+constexpr double kSizeOpacity = 0.85;
+
+double fillOpacity(bool isRoot, bool isHovered) {
+    return isHovered ? kHoverFillOpacity : (isRoot ? kRootFillOpacity : kFillOpacity);
+}
 
 QFont nameFont() {
     return uiFont(10, QFont::Bold);
@@ -382,14 +390,35 @@ void FlameGraphHierarchyView::drawBars(QPainter& painter, const QRectF& area, bo
     }
 }
 
+const FlameGraphHierarchyView::BarColours&
+FlameGraphHierarchyView::barColours(StorageCategory category, bool isRoot, bool isHovered) {
+    // Made once for every category and state, on whichever thread draws first.
+    static const auto table = madeForEveryCategory([](StorageCategory each) {
+        std::array<BarColours, 4> states;
+        for (const bool root : {false, true}) {
+            for (const bool hovered : {false, true}) {
+                BarColours& colours = states[(root ? 2 : 0) + (hovered ? 1 : 0)];
+                colours.fill =
+                    paintedOver(withOpacity(FernwickTheme::color(each), fillOpacity(root, hovered)),
+                                Palette::contentBackground());
+                colours.name = labelColourOn(colours.fill);
+                colours.size = readableLabel(withOpacity(colours.name, kSizeOpacity), colours.fill);
+            }
+        }
+        return states;
+    });
+    return table[static_cast<std::size_t>(category)][(isRoot ? 2 : 0) + (isHovered ? 1 : 0)];
+}
+
 void FlameGraphHierarchyView::paintBar(QPainter& painter, std::size_t index,
                                        const Fonts& fonts) const {
     const auto& bar = m_layout.bars()[index];
     const auto& texts = m_texts[index];
     const QColor k = FernwickTheme::color(bar.category);
     const bool isHovered = static_cast<int>(index) == hoveredItem();
+    const BarColours& colours = barColours(bar.category, bar.isRoot, isHovered);
     const QRectF rect = toQRect(bar.rect);
-    painter.setBrush(withOpacity(k, isHovered ? 0.7 : (bar.isRoot ? 0.35 : kFillOpacity)));
+    painter.setBrush(withOpacity(k, fillOpacity(bar.isRoot, isHovered)));
     painter.setPen(isHovered ? QPen(Qt::white, 1.5)
                              : QPen(withOpacity(k, kOutlineOpacity), kOutline));
     painter.drawRoundedRect(rect, 4, 4);
@@ -407,7 +436,7 @@ void FlameGraphHierarchyView::paintBar(QPainter& painter, std::size_t index,
         nameLeft += kIconWidth + kContentSpacing;
         if (!texts.size.isEmpty()) {
             painter.setFont(fonts.size);
-            painter.setPen(whiteAt(0.85));
+            painter.setPen(colours.size);
             drawLeftText(painter,
                          QRectF(content.right() - texts.sizeWidth, content.top(),
                                 texts.sizeWidth + 1, content.height()),
@@ -416,7 +445,7 @@ void FlameGraphHierarchyView::paintBar(QPainter& painter, std::size_t index,
     }
     if (!texts.name.isEmpty()) {
         painter.setFont(bar.isSmall ? fonts.smallName : fonts.name);
-        painter.setPen(Qt::white);
+        painter.setPen(colours.name);
         drawLeftText(painter,
                      QRectF(nameLeft, content.top(), std::max(content.right() - nameLeft, 0.0),
                             content.height()),

@@ -5,6 +5,7 @@
 #include "FernwickUI/Visualisations/ViewPicture.h"
 #include "FernwickUI/Visualisations/VisualisationView.h"
 
+#include <QColor>
 #include <QImage>
 #include <QString>
 
@@ -54,6 +55,16 @@ public:
     /// Draws every bar in full straight onto `painter`, with no kept picture and no bar of a
     /// crowded row left out: what the frames equal wherever bars are a pixel wide or more.
     void drawPlain(QPainter& painter) const;
+
+    /// A bar of `category` as painted on the view's background (the root's and a hovered bar's
+    /// filled stronger), and its name and size labels, each standing out from it by 3 : 1 (the
+    /// name white wherever white does).
+    struct BarColours {
+        QColor fill;
+        QColor name;
+        QColor size;
+    };
+    static const BarColours& barColours(StorageCategory category, bool isRoot, bool isHovered);
 
 protected:
     int itemAt(const QPointF& pos) const override;

@@ -377,12 +377,34 @@ void FolderCardView::prepareChrome(int first, int last) {
     }
 }
 
+FolderCardView::CardColours FolderCardView::cardColours(StorageCategory category, double hover) {
+    const auto make = [](StorageCategory of, double lift) {
+        CardColours colours;
+        colours.card = mixColours(Palette::folderCardRest(), Palette::folderCardHover(), lift);
+        colours.name = labelColourOn(colours.card);
+        colours.category = readableLabel(whiteAt(0.5), colours.card);
+        colours.size = readableLabel(FernwickTheme::color(of), colours.card);
+        colours.percent = readableLabel(whiteAt(0.55), colours.card);
+        colours.badge = paintedOver(whiteAt(0.06), colours.card);
+        colours.badgeText = readableLabel(whiteAt(0.4), colours.badge);
+        return colours;
+    };
+    if (hover != 0) {
+        return make(category, hover);
+    }
+    // Cards at rest, the most drawn, made once per category on whichever thread draws first.
+    static const auto atRest =
+        madeForEveryCategory([&make](StorageCategory each) { return make(each, 0); });
+    return atRest[static_cast<std::size_t>(category)];
+}
+
 void FolderCardView::paintCard(QPainter& painter, int index, bool plain, const Fonts& fonts) const {
     const auto& card = m_layout.cards()[static_cast<std::size_t>(index)];
     const auto& texts = *m_texts[static_cast<std::size_t>(index)];
     const auto& node = *card.node;
     const QColor category = FernwickTheme::color(node.category);
     const double hover = m_animator->progress(index);
+    const CardColours colours = cardColours(node.category, hover);
     const QRectF frame = toQRect(card.frame);
 
     // A card at rest looks the same whatever its category: copy it from a kept image rather
@@ -415,14 +437,14 @@ void FolderCardView::paintCard(QPainter& painter, int index, bool plain, const F
         painter.setBrush(whiteAt(0.06));
         painter.drawRoundedRect(badge, 4, 4);
         painter.setFont(fonts.badge);
-        painter.setPen(whiteAt(0.4));
+        painter.setPen(colours.badgeText);
         painter.drawText(badge, Qt::AlignCenter, texts.items);
     }
     painter.setFont(fonts.name);
-    painter.setPen(Qt::white);
+    painter.setPen(colours.name);
     drawLeftText(painter, QRectF(textLeft, icon.top(), width, kNameLine), texts.elidedName);
     painter.setFont(fonts.category);
-    painter.setPen(whiteAt(0.5));
+    painter.setPen(colours.category);
     drawLeftText(painter, QRectF(textLeft, icon.top() + kNameLine + 2, width, kCategoryLine),
                  texts.elidedCategory);
 
@@ -430,10 +452,10 @@ void FolderCardView::paintCard(QPainter& painter, int index, bool plain, const F
     const QRectF value = toQRect(FolderCardLayout::valueRowRect(card.frame));
     const double baseline = value.top() + m_sizeAscent;
     painter.setFont(fonts.size);
-    painter.setPen(category);
+    painter.setPen(colours.size);
     painter.drawText(QPointF(value.left(), baseline), texts.size);
     painter.setFont(fonts.percent);
-    painter.setPen(whiteAt(0.55));
+    painter.setPen(colours.percent);
     painter.drawText(QPointF(value.right() - texts.percentWidth, baseline), texts.percent);
 
     // Share bar.

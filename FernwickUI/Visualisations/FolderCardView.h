@@ -4,6 +4,7 @@
 #include "FernwickUI/Visualisations/ViewPicture.h"
 #include "FernwickUI/Visualisations/VisualisationView.h"
 
+#include <QColor>
 #include <QImage>
 #include <QRect>
 #include <QRectF>
@@ -50,6 +51,20 @@ public:
     /// Draws every card straight onto `painter`, each in place (no copy of a card at rest): what
     /// the frames equal.
     void drawPlain(QPainter& painter) const;
+
+    /// A card of `category` lifted by `hover` (0 at rest, 1 hovered): its background and the
+    /// labels on it (name, category, size, share), and the item badge's background and text,
+    /// each label standing out by 3 : 1 (the name white wherever white does).
+    struct CardColours {
+        QColor card;
+        QColor name;
+        QColor category;
+        QColor size;
+        QColor percent;
+        QColor badge;
+        QColor badgeText;
+    };
+    static CardColours cardColours(StorageCategory category, double hover);
 
 protected:
     int itemAt(const QPointF& pos) const override;

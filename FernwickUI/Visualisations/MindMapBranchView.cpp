@@ -102,11 +102,26 @@ void MindMapBranchView::paintEvent(QPaintEvent*) {
     }
 }
 
+const MindMapBranchView::MapColours& MindMapBranchView::colours() {
+    static const MapColours made = [] {
+        MapColours colours;
+        colours.rootFill = Palette::chartCentreBackground();
+        colours.rootName = labelColourOn(colours.rootFill);
+        colours.rootSize = readableLabel(FernwickTheme::accentCyan(), colours.rootFill);
+        colours.branchFill = Palette::mindMapBranchBackground();
+        colours.branchName = labelColourOn(colours.branchFill);
+        colours.branchSize = readableLabel(whiteAt(0.6), colours.branchFill);
+        colours.branchItems = readableLabel(whiteAt(0.4), colours.branchFill);
+        return colours;
+    }();
+    return made;
+}
+
 void MindMapBranchView::paintRootCard(QPainter& painter) {
     const QRectF card = toQRect(m_layout.rootCard());
     const QColor& blue = FernwickTheme::primaryBlue();
     drawSoftShadow(painter, card, 12, withOpacity(blue, 0.3), 8, 0);
-    painter.setBrush(Palette::chartCentreBackground());
+    painter.setBrush(colours().rootFill);
     painter.setPen(QPen(blue, 1.5));
     painter.drawRoundedRect(card, 12, 12);
 
@@ -120,11 +135,11 @@ void MindMapBranchView::paintRootCard(QPainter& painter) {
     top += MindMapLayout::kBadgeSize + MindMapLayout::kRootSpacing;
     const QRectF text(card.left(), top, card.width(), MindMapLayout::kRootNameLine);
     painter.setFont(m_rootNameFont);
-    painter.setPen(Qt::white);
+    painter.setPen(colours().rootName);
     painter.drawText(text, Qt::AlignCenter | Qt::TextSingleLine, m_rootName);
     top += MindMapLayout::kRootNameLine + MindMapLayout::kRootSpacing;
     painter.setFont(m_rootSizeFont);
-    painter.setPen(FernwickTheme::accentCyan());
+    painter.setPen(colours().rootSize);
     painter.drawText(QRectF(card.left(), top, card.width(), MindMapLayout::kRootSizeLine),
                      Qt::AlignCenter | Qt::TextSingleLine, m_rootSize);
 }
@@ -139,7 +154,7 @@ void MindMapBranchView::paintBranch(QPainter& painter, std::size_t index) {
     painter.drawRect(toQRect(branch.connector));
 
     const QRectF card = toQRect(branch.card);
-    painter.setBrush(Palette::mindMapBranchBackground());
+    painter.setBrush(colours().branchFill);
     painter.setPen(QPen(withOpacity(category, 0.5), 1));
     painter.drawRoundedRect(card, 7, 7);
 
@@ -148,16 +163,16 @@ void MindMapBranchView::paintBranch(QPainter& painter, std::size_t index) {
                    node.isDirectory() ? "folder.fill" : "doc.fill", 13, category);
     const double textLeft = content.left() + kIconWidth + kItemSpacing;
     painter.setFont(m_nameFont);
-    painter.setPen(Qt::white);
+    painter.setPen(colours().branchName);
     painter.drawText(QRectF(textLeft, content.top(), content.right() - textLeft, 14),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, texts.name);
     painter.setFont(m_sizeFont);
-    painter.setPen(whiteAt(0.6));
+    painter.setPen(colours().branchSize);
     painter.drawText(QRectF(textLeft, content.top() + 15, content.right() - textLeft, 13),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, texts.size);
     if (!texts.items.isEmpty()) {
         painter.setFont(m_itemsFont);
-        painter.setPen(whiteAt(0.4));
+        painter.setPen(colours().branchItems);
         painter.drawText(content, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
                          texts.items);
     }

@@ -3,6 +3,7 @@
 #include "FernwickUI/Visualisations/MindMapLayout.h"
 #include "FernwickUI/Visualisations/VisualisationView.h"
 
+#include <QColor>
 #include <QFont>
 #include <QString>
 
@@ -15,8 +16,8 @@ namespace fernwick::ui {
 /// colour. A click on a branch card asks to select its node, a double click on a folder's card
 /// to drill down; the root card takes no clicks. No hover, no context menu.
 ///
-/// The view pads the map by 20 points and is at least 800 points wide; put it in a QScrollArea
-/// with widgetResizable set. GUI thread only.
+/// The view pads the map by 20 points and is at least as wide as the map with its narrowest
+/// branch cards; put it in a QScrollArea with widgetResizable set. GUI thread only.
 class MindMapBranchView : public VisualisationView {
     Q_OBJECT
 public:
@@ -31,6 +32,19 @@ public:
     const QString& rootTitle() const { return m_rootName; }
 
     QSize sizeHint() const override;
+
+    /// The root card and a branch card, and the labels on each, every one standing out by
+    /// 3 : 1 (the names white wherever white does).
+    struct MapColours {
+        QColor rootFill;
+        QColor rootName;
+        QColor rootSize;
+        QColor branchFill;
+        QColor branchName;
+        QColor branchSize;
+        QColor branchItems;
+    };
+    static const MapColours& colours();
 
 protected:
     int itemAt(const QPointF& pos) const override;

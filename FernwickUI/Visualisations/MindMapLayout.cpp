@@ -20,17 +20,17 @@ MindMapLayout MindMapLayout::compute(const DiskNodePtr& root, double viewWidth,
     const double rootHeight =
         2 * kRootPadding + kBadgeSize + kRootNameLine + kRootSizeLine + 2 * kRootSpacing;
     const double fixed = 2 * kPadding + rootWidth + kColumnGap + kConnectorWidth + kConnectorGap;
-    const double cardWidth = std::clamp(std::max(viewWidth, kMinimumViewWidth) - fixed,
-                                        kMinimumCardWidth, kMaximumCardWidth);
-    const double mapWidth =
-        fixed - 2 * kPadding +
-        (kids.empty() ? -kColumnGap - kConnectorWidth - kConnectorGap : cardWidth);
+    const double cardWidth = std::clamp(viewWidth - fixed, kMinimumCardWidth, kMaximumCardWidth);
+    const auto widthWith = [&](double cards) {
+        return fixed - 2 * kPadding +
+               (kids.empty() ? -kColumnGap - kConnectorWidth - kConnectorGap : cards);
+    };
+    const double mapWidth = widthWith(cardWidth);
     const auto rows = static_cast<double>(kids.size());
     const double columnHeight = kids.empty() ? 0 : rows * kCardHeight + (rows - 1) * kRowSpacing;
     const double mapHeight = std::max(rootHeight, columnHeight);
 
-    const double width = std::max(viewWidth, kMinimumViewWidth);
-    const double left = std::max(kPadding, (width - mapWidth) / 2);
+    const double left = std::max(kPadding, (viewWidth - mapWidth) / 2);
     const double top = kPadding;
     layout.m_rootCard = {left, top + (mapHeight - rootHeight) / 2, rootWidth, rootHeight};
     const double columnLeft = left + rootWidth + kColumnGap;
@@ -45,7 +45,9 @@ MindMapLayout MindMapLayout::compute(const DiskNodePtr& root, double viewWidth,
         layout.m_branches.push_back(branch);
         rowTop += kCardHeight + kRowSpacing;
     }
-    layout.m_contentWidth = std::max(kMinimumViewWidth, mapWidth + 2 * kPadding);
+    // Never taken from the view's width: a bar the scroll area shows beside the map leaves the
+    // view narrower, and the map then lays itself out narrower, not wider than the view.
+    layout.m_contentWidth = widthWith(kMinimumCardWidth) + 2 * kPadding;
     layout.m_contentHeight = mapHeight + 2 * kPadding;
     return layout;
 }

@@ -9,15 +9,12 @@ namespace fernwick::ui {
 
 /// Geometry of the "Mind Map" mode: a root card and, 40 points to its right, a column of up to
 /// ten branch rows (the root's largest children, files and empty items included), each a 20 × 2
-/// connector, 12 points, then a card 200 to 300 wide; rows 12 apart. The root card is centred
-/// vertically against the column; the whole map is centred horizontally in the view under a
-/// 20-point padding. Pure: text widths come in from the view.
+/// connector, 12 points, then a card 200 to 300 wide (as wide as the view leaves room for); rows
+/// 12 apart. The root card is centred vertically against the column; the whole map is centred
+/// horizontally in the view under a 20-point padding. Pure: text widths come in from the view.
 class MindMapLayout {
 public:
     static constexpr double kPadding = 20;
-    /// The canvas of the narrowest window (1050, less the sidebar's 250 and its divider's 1): a
-    /// map no wider than that has nothing to scroll at any window size.
-    static constexpr double kMinimumViewWidth = 799;
     static constexpr double kColumnGap = 40;
     static constexpr std::size_t kMaximumBranches = 10;
     static constexpr double kRowSpacing = 12;
@@ -46,7 +43,8 @@ public:
 
     const Rect& rootCard() const { return m_rootCard; }
     const std::vector<Branch>& branches() const { return m_branches; }
-    /// The view size the map needs, padding included.
+    /// The least view size the map needs, padding included: its width with the narrowest cards,
+    /// whatever the view's width (a view at least that wide has nothing to scroll sideways).
     double contentWidth() const { return m_contentWidth; }
     double contentHeight() const { return m_contentHeight; }
     /// Index of the branch card under the point, -1 for none (connectors and the root card
@@ -56,7 +54,7 @@ public:
 private:
     Rect m_rootCard;
     std::vector<Branch> m_branches;
-    double m_contentWidth = kMinimumViewWidth;
+    double m_contentWidth = 2 * kPadding;
     double m_contentHeight = 2 * kPadding;
 };
 

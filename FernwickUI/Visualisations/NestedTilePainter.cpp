@@ -19,6 +19,11 @@ constexpr double kHeaderPadding = 4;
 constexpr double kHeaderGap = 8;
 constexpr double kLeafRadius = 2;
 constexpr double kFolderRadius = 3;
+constexpr double kLeafSizeOpacity = 0.85;
+constexpr double kFolderTint = 0.1;
+constexpr double kHeaderTint = 0.25;
+constexpr double kHeaderNameOpacity = 0.95;
+constexpr double kHeaderSizeOpacity = 0.7;
 
 QPen leafPen() {
     return {blackAt(0.25), 0.8, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin};
@@ -39,14 +44,38 @@ void NestedTilePainter::paint(const NestedTileLayout& layout, TreemapTheme theme
     render(layout, image);
 }
 
+NestedTilePainter::TileColours NestedTilePainter::tileColours(const QColor& colour,
+                                                              const QColor& backdrop, bool isLeaf) {
+    TileColours out;
+    if (isLeaf) {
+        out.fill = paintedOver(colour, backdrop);
+        out.name = labelColourOn(out.fill);
+        out.size = readableLabel(withOpacity(out.name, kLeafSizeOpacity), out.fill);
+        out.inside = out.fill;
+        return out;
+    }
+    out.inside = paintedOver(withOpacity(colour, kFolderTint), backdrop);
+    out.fill = paintedOver(withOpacity(colour, kHeaderTint), out.inside);
+    out.name = readableLabel(withOpacity(colour, kHeaderNameOpacity), out.fill);
+    out.size = readableLabel(whiteAt(kHeaderSizeOpacity), out.fill);
+    return out;
+}
+
 void NestedTilePainter::recolour(const NestedTileLayout& layout, TreemapTheme theme) {
+    // Each tile comes after the folder tile it lies in: that one's inside is known by then. The
+    // view's own tiles lie on the content background.
     const auto& tiles = layout.tiles();
     for (std::size_t i = 0; i < tiles.size(); ++i) {
-        const auto& rect = *tiles[i].rect;
+        const auto& tile = tiles[i];
+        const auto& rect = *tile.rect;
         const auto& node = *rect.node;
-        m_looks[i].colour = FernwickTheme::tileColor(node.path(), node.name(), rect.isLeaf,
-                                                     rect.depth, rect.category, theme);
-        m_looks[i].label = labelColourOn(m_looks[i].colour);
+        auto& look = m_looks[i];
+        look.colour = FernwickTheme::tileColor(node.path(), node.name(), rect.isLeaf, rect.depth,
+                                               rect.category, theme);
+        const QColor& backdrop =
+            tile.parent < 0 ? Palette::contentBackground()
+                            : m_looks[static_cast<std::size_t>(tile.parent)].colours.inside;
+        look.colours = tileColours(look.colour, backdrop, tile.isLeaf);
     }
 }
 
@@ -135,18 +164,18 @@ void NestedTilePainter::paintTile(QPainter& painter, const NestedTileLayout::Til
         const double rowHeight = QFontMetricsF(look.nameFont).height();
         const QRectF line(row.left(), row.top(), row.width(), rowHeight);
         painter.setFont(look.nameFont);
-        painter.setPen(look.label);
+        painter.setPen(look.colours.name);
         drawLeftText(painter, line, look.name);
         if (!look.size.isEmpty()) {
             painter.setFont(look.sizeFont);
-            painter.setPen(withOpacity(look.label, 0.85));
+            painter.setPen(look.colours.size);
             painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
                              look.size);
         }
         return;
     }
     painter.setPen(Qt::NoPen);
-    painter.setBrush(withOpacity(look.colour, 0.1));
+    painter.setBrush(withOpacity(look.colour, kFolderTint));
     painter.drawRect(frame);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(
@@ -157,14 +186,14 @@ void NestedTilePainter::paintTile(QPainter& painter, const NestedTileLayout::Til
     }
     const QRectF header(frame.left(), frame.top(), frame.width(), tile.rect->headerHeight);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(withOpacity(look.colour, 0.25));
+    painter.setBrush(withOpacity(look.colour, kHeaderTint));
     painter.drawRect(header);
     const QRectF text = header.adjusted(kHeaderPadding, 0, -kHeaderPadding, 0);
     painter.setFont(look.nameFont);
-    painter.setPen(withOpacity(look.colour, 0.95));
+    painter.setPen(look.colours.name);
     drawLeftText(painter, text, look.name);
     painter.setFont(look.sizeFont);
-    painter.setPen(whiteAt(0.7));
+    painter.setPen(look.colours.size);
     painter.drawText(text, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, look.size);
 }
 

@@ -46,11 +46,25 @@ public:
                                    const QFontMetricsF& nameMetrics,
                                    const QFontMetricsF& sizeMetrics);
 
+    /// How a tile of `colour` shows over the opaque `backdrop` (the canvas, or the inside of the
+    /// folder tile it lies in). A leaf: `fill` is the tile as painted, with its name and size
+    /// labels on it. A folder: `fill` is its header strip as painted, with the labels on it, and
+    /// `inside` its tint, which its nested tiles lie on. Every label stands out from its fill by
+    /// 3 : 1 (readableLabel): a leaf's white wherever white does, a header's name in the tile's
+    /// colour wherever that does.
+    struct TileColours {
+        QColor fill;
+        QColor name;
+        QColor size;
+        QColor inside;
+    };
+    static TileColours tileColours(const QColor& colour, const QColor& backdrop, bool isLeaf);
+
 private:
     struct TileLook {
         QColor colour;
-        QColor label; ///< the label's colour on `colour`
-        QString name; ///< elided to fit; empty when no label or header is drawn
+        TileColours colours; ///< over what lies beneath the tile
+        QString name;        ///< elided to fit; empty when no label or header is drawn
         QString size;
         QFont nameFont;
         QFont sizeFont;

@@ -21,6 +21,9 @@ constexpr double kCardSideMargin = 24;
 constexpr double kCardBottomMargin = 12;
 constexpr double kCardPadding = 14;
 constexpr double kCentreIconLine = 17;
+// How strongly a sector is filled at rest and hovered.
+constexpr double kRestingFill = 0.65;
+constexpr double kHoveredFill = 0.95;
 
 QPainterPath sectorPath(const SunburstLayout::Sector& sector, double cx, double cy) {
     const QRectF outer(cx - sector.outerRadius, cy - sector.outerRadius, 2 * sector.outerRadius,
@@ -194,7 +197,7 @@ void SunburstRadialView::drawArea(QPainter& painter, const QRectF& area) const {
             continue;
         }
         const bool isHovered = hovered && hovered->id() == sectors[i].node->id();
-        painter.setBrush(withOpacity(m_colours[i], isHovered ? 0.95 : 0.65));
+        painter.setBrush(withOpacity(m_colours[i], isHovered ? kHoveredFill : kRestingFill));
         painter.setPen(isHovered ? hoveredPen : normalPen);
         painter.drawPath(m_paths[i]);
     }
@@ -202,6 +205,39 @@ void SunburstRadialView::drawArea(QPainter& painter, const QRectF& area) const {
     if (hovered) {
         paintHoverCard(painter);
     }
+}
+
+const SunburstRadialView::CentreColours& SunburstRadialView::centreColours() {
+    static const CentreColours colours = [] {
+        CentreColours made;
+        made.fill = Palette::chartCentreBackground();
+        made.name = labelColourOn(made.fill);
+        made.size = readableLabel(FernwickTheme::accentCyan(), made.fill);
+        return made;
+    }();
+    return colours;
+}
+
+SunburstRadialView::HoverCardColours
+SunburstRadialView::hoverCardColours(StorageCategory category) {
+    // The card is all but opaque: what shows through it most is the lightest hovered sector.
+    static const QColor card = [] {
+        QColor lightest = Palette::contentBackground();
+        for (const StorageCategory each : allStorageCategories()) {
+            const QColor sector = paintedOver(withOpacity(FernwickTheme::color(each), kHoveredFill),
+                                              Palette::contentBackground());
+            if (sector.lightnessF() > lightest.lightnessF()) {
+                lightest = sector;
+            }
+        }
+        return paintedOver(Palette::sunburstTooltipBackground(), lightest);
+    }();
+    HoverCardColours colours;
+    colours.card = card;
+    colours.name = labelColourOn(card);
+    colours.path = readableLabel(whiteAt(0.6), card);
+    colours.size = readableLabel(FernwickTheme::color(category), card);
+    return colours;
 }
 
 void SunburstRadialView::paintCentre(QPainter& painter) const {
@@ -220,13 +256,14 @@ void SunburstRadialView::paintCentre(QPainter& painter) const {
     drawSystemIcon(painter, QRectF(left, top, width, kCentreIconLine), "internaldrive.fill",
                    kCentreIconSize, FernwickTheme::primaryBlue());
     top += kCentreIconLine + 2;
+    const CentreColours& colours = centreColours();
     painter.setFont(m_centreNameFont);
-    painter.setPen(Qt::white);
+    painter.setPen(colours.name);
     painter.drawText(QRectF(left, top, width, nameLine), Qt::AlignCenter | Qt::TextSingleLine,
                      m_rootName);
     top += nameLine + 2;
     painter.setFont(m_centreSizeFont);
-    painter.setPen(FernwickTheme::accentCyan());
+    painter.setPen(colours.size);
     painter.drawText(QRectF(left, top, width, sizeLine), Qt::AlignCenter | Qt::TextSingleLine,
                      m_rootSize);
 }
@@ -244,18 +281,19 @@ void SunburstRadialView::paintHoverCard(QPainter& painter) const {
     const QRectF icon(content.left(), content.top(), kCardIconWidth, content.height());
     drawSystemIcon(painter, icon, node.isDirectory() ? "folder.fill" : "doc.fill", kCardIconSize,
                    category);
+    const HoverCardColours colours = hoverCardColours(node.category);
     painter.setFont(m_cardSizeFont);
-    painter.setPen(category);
+    painter.setPen(colours.size);
     painter.drawText(content, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, m_cardSize);
     const double sizeWidth = QFontMetricsF(m_cardSizeFont).horizontalAdvance(m_cardSize);
     const QRectF text(icon.right() + kCardSpacing, content.top(),
                       std::max(content.width() - icon.width() - 2 * kCardSpacing - sizeWidth, 0.0),
                       content.height());
-    painter.setPen(Qt::white);
+    painter.setPen(colours.name);
     m_cardName.draw(&painter, text.topLeft());
     const double nameHeight = m_cardNameLines * kCardNameLine;
     painter.setFont(m_cardPathFont);
-    painter.setPen(whiteAt(0.6));
+    painter.setPen(colours.path);
     painter.drawText(QRectF(text.left(), text.top() + nameHeight + 2, text.width(), 12),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_cardPath);
 }

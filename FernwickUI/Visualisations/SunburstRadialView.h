@@ -5,6 +5,7 @@
 #include "FernwickUI/Visualisations/ViewPicture.h"
 #include "FernwickUI/Visualisations/VisualisationView.h"
 
+#include <QColor>
 #include <QFont>
 #include <QPainterPath>
 #include <QString>
@@ -45,6 +46,24 @@ public:
 
     /// Draws the whole view straight onto `painter`, with no kept picture: what the frames equal.
     void drawPlain(QPainter& painter) const;
+
+    /// The centre disc and the labels on it, each standing out by 3 : 1 (the name white
+    /// wherever white does).
+    struct CentreColours {
+        QColor fill;
+        QColor name;
+        QColor size;
+    };
+    static const CentreColours& centreColours();
+    /// The hover card of a node of `category`, as painted over the lightest sector it can lie
+    /// on, and its name, path and size labels, each standing out by 3 : 1.
+    struct HoverCardColours {
+        QColor card;
+        QColor name;
+        QColor path;
+        QColor size;
+    };
+    static HoverCardColours hoverCardColours(StorageCategory category);
 
 protected:
     int itemAt(const QPointF& pos) const override;

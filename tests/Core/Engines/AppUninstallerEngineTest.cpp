@@ -304,15 +304,20 @@ TEST_F(AppUninstallerEngineTest, FailedBundleMoveThrowsAndTouchesNoLeftover) {
     EXPECT_TRUE(fs::exists(home("Library/Caches/com.example.foo")));
 }
 
-// AppImages: name and version from the common file-name shape, the suffix in any case; only
-// regular files count, and no identifier is read.
+// AppImages: name and version from the common file-name shape, the suffix and a final architecture
+// in any case; only regular files count, and no identifier is read.
 TEST_F(AppUninstallerEngineTest, AppImageNamesAndVersions) {
     const std::pair<const char*, std::pair<const char*, const char*>> cases[] = {
         {"Tool-1.2-aarch64.AppImage", {"Tool", "1.2"}},
         {"Kit-3.0-beta-armhf.AppImage", {"Kit", "3.0-beta"}},
         {"Foo-2-i386.APPIMAGE", {"Foo", "2"}},
-        {"my-app-x86_64.appimage", {"my-app-x86_64", nullptr}},
+        {"my-app-x86_64.appimage", {"my-app", nullptr}},
+        {"Name-X86_64.AppImage", {"Name", nullptr}},
+        {"Viewer-ARM64.AppImage", {"Viewer", nullptr}},
+        {"Amd-Amd64.AppImage", {"Amd", nullptr}},
+        {"Up-4.1-AArch64.AppImage", {"Up", "4.1"}},
         {"Plain.AppImage", {"Plain", nullptr}},
+        {"-x86_64.AppImage", {"-x86_64", nullptr}},
         {"-1.0.AppImage", {"-1.0", nullptr}},
         {"Odd-7-.AppImage", {"Odd", "7-"}},
         {"Bare-9-amd64.AppImage", {"Bare", "9"}},
@@ -320,6 +325,7 @@ TEST_F(AppUninstallerEngineTest, AppImageNamesAndVersions) {
     for (const auto& [file, expected] : cases) {
         m_tree.file(std::string("home/Applications/") + file, "x", 5000);
     }
+    m_tree.folder("home/.config/Name"); // found by the name without the architecture
     m_tree.folder("home/Applications/Folder-1.0.AppImage");
     m_tree.symlink("home/Applications/Link-1.0.AppImage", home("Applications/Plain.AppImage"));
     m_tree.file("home/Applications/.Hidden-1.0.AppImage", "x");
@@ -334,6 +340,8 @@ TEST_F(AppUninstallerEngineTest, AppImageNamesAndVersions) {
         EXPECT_EQ(app.appSize, 5000) << file;
         EXPECT_FALSE(app.bundleIdentifier.has_value()) << file;
     }
+    ASSERT_EQ(only("Name").relatedItems.size(), 1u);
+    EXPECT_EQ(only("Name").relatedItems[0].url, home(".config/Name"));
 }
 
 // The launcher row reads the program of the main group's Exec= line: quoted, escaped, or with

@@ -15,8 +15,9 @@ struct FakeSources {
                                          "MemAvailable:    8388608 kB\n"
                                          "Cached:          3000000 kB\n";
     std::optional<std::uint64_t> physical = 16 * kGiB;
+    // Blocks, free blocks, blocks open to users, fragment size.
     std::optional<SystemMonitor::VolumeStatistics> volume =
-        SystemMonitor::VolumeStatistics{1000, 250, 4096};
+        SystemMonitor::VolumeStatistics{1000, 250, 250, 4096};
 
     SystemMonitor::Sources sources() {
         return {[this] { return stat; }, [this] { return meminfo; }, [this] { return physical; },
@@ -101,13 +102,15 @@ TEST(SystemMonitor, DiskFromStatvfsWithTheFixedFallback) {
     EXPECT_DOUBLE_EQ(metrics.diskUsedPercent, 75);
     EXPECT_EQ(metrics.formattedDiskFree(), "1 MB");
 
-    fake.volume = SystemMonitor::VolumeStatistics{0, 0, 4096};
+    fake.volume = SystemMonitor::VolumeStatistics{1000, 600, 550, 4096}; // 50 kept for root
+    EXPECT_DOUBLE_EQ(monitor.sampleMetrics().diskUsedPercent, 400.0 / 950 * 100);
+    fake.volume = SystemMonitor::VolumeStatistics{0, 0, 0, 4096};
     metrics = monitor.sampleMetrics();
     EXPECT_EQ(metrics.diskTotalBytes, 0);
     EXPECT_EQ(metrics.diskUsedPercent, 0);
 
-    // More available than total (a confused file system) still adds up.
-    fake.volume = SystemMonitor::VolumeStatistics{10, 20, 512};
+    // More free and available than total (a confused file system) still adds up.
+    fake.volume = SystemMonitor::VolumeStatistics{10, 20, 20, 512};
     metrics = monitor.sampleMetrics();
     EXPECT_EQ(metrics.diskUsedBytes + metrics.diskFreeBytes, metrics.diskTotalBytes);
 

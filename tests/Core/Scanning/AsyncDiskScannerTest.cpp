@@ -155,12 +155,10 @@ TEST(AsyncDiskScannerTest, BuildsTheTreeOfARealFolder) {
     ASSERT_TRUE(app);
     EXPECT_TRUE(app->isPackage());
     EXPECT_TRUE(app->children.empty());
-    EXPECT_EQ(app->size, std::max<std::int64_t>(3001, lstatOf(tree / "Apps/Tool.app").st_size));
+    EXPECT_EQ(app->size, 3001);
     EXPECT_EQ(app->itemCount, 3);
-    EXPECT_EQ(app->allocatedSize,
-              std::max(allocatedOf(tree / "Apps/Tool.app/Contents/tool.bin") +
-                           allocatedOf(tree / "Apps/Tool.app/Contents/Info.plist"),
-                       allocatedOf(tree / "Apps/Tool.app")));
+    EXPECT_EQ(app->allocatedSize, allocatedOf(tree / "Apps/Tool.app/Contents/tool.bin") +
+                                      allocatedOf(tree / "Apps/Tool.app/Contents/Info.plist"));
 
     // A link to a folder is a leaf measured by itself.
     const auto link = child(root, "docs-link");
@@ -169,10 +167,10 @@ TEST(AsyncDiskScannerTest, BuildsTheTreeOfARealFolder) {
     EXPECT_TRUE(link->children.empty());
     EXPECT_EQ(link->size, static_cast<std::int64_t>((tree / "docs").native().size()));
 
-    // An empty folder keeps its own sizes and counts as one item.
+    // An empty folder holds nothing and counts as one item.
     const auto empty = child(root, "empty");
     EXPECT_TRUE(empty->children.empty());
-    EXPECT_EQ(empty->size, lstatOf(tree / "empty").st_size);
+    EXPECT_EQ(empty->size, 0);
     EXPECT_EQ(empty->itemCount, 1);
     EXPECT_TRUE(empty->isAccessible);
 
@@ -193,6 +191,31 @@ TEST(AsyncDiskScannerTest, BuildsTheTreeOfARealFolder) {
     const ScanProgress& last = reports.all.back();
     EXPECT_EQ(last.scannedBytes, root->size);
     EXPECT_EQ(last.scannedAllocatedBytes, root->allocatedSize);
+}
+
+// A folder holds what its files hold, listed or sized in one pass below the depth: its own entry
+// adds nothing, and a file without blocks counts its length as allocated alike.
+TEST(AsyncDiskScannerTest, AFolderHoldsWhatItsFilesHoldAboveAndBelowTheDepth) {
+    TempTree tree;
+    tree.denseFile("docs/a.txt", 100);
+    tree.denseFile("docs/sub/deeper/c.txt", 300);
+    tree.file("docs/sub/hole.bin", "", 5000); // no blocks at all
+    tree.folder("docs/empty/emptier");
+    const std::int64_t allocated =
+        allocatedOf(tree / "docs/a.txt") + allocatedOf(tree / "docs/sub/deeper/c.txt") + 5000;
+    for (int depth : {1, 2, 3, 6}) {
+        Reports reports;
+        const DiskNodePtr root = AsyncDiskScanner().scan(tree.root(), depth, reports.callback());
+        const auto docs = child(root, "docs");
+        EXPECT_EQ(docs->children.empty(), depth == 1);
+        EXPECT_EQ(docs->size, 5400) << depth;
+        EXPECT_EQ(docs->allocatedSize, allocated) << depth;
+        EXPECT_EQ(reports.all.back().scannedBytes, 5400) << depth;
+        if (depth > 1) {
+            EXPECT_EQ(child(docs, "empty")->allocatedSize, 0) << depth;
+            EXPECT_EQ(child(docs, "empty")->formattedSize(), "Zero KB") << depth;
+        }
+    }
 }
 
 TEST(AsyncDiskScannerTest, FinalReportCarriesTheWholeScan) {
@@ -221,16 +244,16 @@ TEST(AsyncDiskScannerTest, FinalReportCarriesTheWholeScan) {
     EXPECT_TRUE(final.isComplete);
     EXPECT_EQ(final.scannedBytes, root->size);
     EXPECT_EQ(final.scannedAllocatedBytes, root->allocatedSize);
-    EXPECT_EQ(root->size, 7000 + lstatOf(tree / "unread").st_size);
+    EXPECT_EQ(root->size, 7000);
     // Folders count as items: one, a, b, two, c, unread, broken.
     EXPECT_EQ(final.scannedFiles, 7);
     EXPECT_EQ(final.errorCount, 2);
-    const std::int64_t unreadEstimate =
-        std::max<std::int64_t>(child(root, "unread")->allocatedSize, 4096);
+    const std::int64_t unreadEstimate = std::max<std::int64_t>(allocatedOf(tree / "unread"), 4096);
     EXPECT_EQ(final.inaccessibleBytes, unreadEstimate);
 
-    // A folder that cannot be listed keeps its own sizes; an item that cannot be read is empty.
+    // A folder that cannot be listed holds nothing known; an item that cannot be read is empty.
     const auto unreadNode = child(root, "unread");
+    EXPECT_EQ(unreadNode->size, 0);
     EXPECT_FALSE(unreadNode->isAccessible);
     EXPECT_EQ(unreadNode->errorReason(), std::optional<std::string>("Permission Denied"));
     EXPECT_TRUE(unreadNode->children.empty());
@@ -259,7 +282,7 @@ TEST(AsyncDiskScannerTest, ProgressCountsAHardLinkOnceAndTheTreeTwice) {
     const ScanProgress& walk = reports.all[reports.all.size() - 2];
     EXPECT_FALSE(walk.isComplete);
     EXPECT_EQ(walk.scannedFiles, 3);
-    EXPECT_EQ(walk.scannedBytes, lstatOf(tree / "links").st_size + 5000);
+    EXPECT_EQ(walk.scannedBytes, 5000);
     EXPECT_EQ(walk.currentPath, (tree / "links/two").native());
     ASSERT_FALSE(reports.all.empty());
     EXPECT_EQ(reports.all.back().scannedBytes, 10000);
@@ -311,7 +334,7 @@ TEST(AsyncDiskScannerTest, SkipsPrivacyFoldersWithoutCountingErrors) {
         EXPECT_EQ(node->errorReason(),
                   std::optional<std::string>("Protected by System Security Policy"));
         EXPECT_TRUE(node->children.empty());
-        expectedEstimate += std::max<std::int64_t>(node->allocatedSize, 4096);
+        expectedEstimate += std::max<std::int64_t>(allocatedOf(tree / "Library" / name), 4096);
     }
     const auto preferences = child(root, "Preferences");
     EXPECT_TRUE(preferences->isAccessible);
@@ -396,7 +419,7 @@ TEST(AsyncDiskScannerTest, PseudoFileSystemFoldersAreNeitherListedNorSized) {
         const auto node = child(root, "virt");
         EXPECT_TRUE(node->children.empty());
         EXPECT_TRUE(node->isAccessible);
-        EXPECT_EQ(node->size, lstatOf(tree / "virt").st_size);
+        EXPECT_EQ(node->size, 0);
         EXPECT_EQ(node->itemCount, 1);
         ASSERT_FALSE(reports.all.empty());
         EXPECT_EQ(reports.all.back().errorCount, 0);
@@ -614,12 +637,12 @@ TEST(AsyncDiskScannerTest, AFolderReachedTwiceCountsOnce) {
     const auto [listedTwice, sizedTwice] = scanBoth();
 
     // One worker walks in name order: "data" first, then "view" is the same folder again. It
-    // keeps its own entry size and adds nothing more.
+    // adds nothing.
     const auto view = child(listedTwice, "view");
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->children.empty());
-    EXPECT_EQ(view->size, lstatOf(tree / "listed/view").st_size);
-    EXPECT_EQ(listedTwice->size, listedAlone->size - child(listedAlone, "view")->size + view->size);
+    EXPECT_EQ(view->size, 0);
+    EXPECT_EQ(listedTwice->size, listedAlone->size);
     EXPECT_EQ(listedTwice->itemCount, listedAlone->itemCount);
     EXPECT_EQ(child(child(listedTwice, "data"), "deep")->size,
               child(child(listedAlone, "data"), "deep")->size);
@@ -696,10 +719,9 @@ TEST(AsyncDiskScannerTest, TheWorkersSumEveryFolderAsAPassOverTheTreeWould) {
         root->recalculateTotalSize();
         EXPECT_EQ(describe(root), summed) << depth;
         EXPECT_EQ(child(root, "big")->itemCount, 600);
-        if (depth == 6) { // at depth 2 the folders below are sized, at least at their own size
-            EXPECT_EQ(child(root, "big")->size, 120 * (0 + 1 + 2 + 3 + 4));
-            EXPECT_EQ(child(root, "deep")->size, 5);
-        }
+        // Listed or, at depth 2, sized in one pass below: the same bytes.
+        EXPECT_EQ(child(root, "big")->size, 120 * (0 + 1 + 2 + 3 + 4)) << depth;
+        EXPECT_EQ(child(root, "deep")->size, 5) << depth;
     }
 
     // A scan stopped part way sums what it built, however far each folder got.

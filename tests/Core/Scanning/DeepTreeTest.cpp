@@ -107,8 +107,8 @@ int makeFolders(int at, const std::string& relative) {
 
 // The chain below `root`, made through descriptors: level k is a folder of 200 bytes' name
 // holding a file "f" of k + 1 bytes and level k + 1; level 300 also holds Library/Mail (a
-// privacy folder; `mailSize` gets its own size), level 350 Library/Caches/Homebrew/b.tgz.
-bool makeChain(const std::filesystem::path& root, std::int64_t& mailSize) {
+// privacy folder holding a file of 100 bytes), level 350 Library/Caches/Homebrew/b.tgz.
+bool makeChain(const std::filesystem::path& root) {
     int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (int level = 0; fd >= 0 && level < kLevels; ++level) {
         const int next = makeFolders(fd, levelName(level));
@@ -119,10 +119,7 @@ bool makeChain(const std::filesystem::path& root, std::int64_t& mailSize) {
         }
         if (level == kPrivateLevel) {
             const int mail = makeFolders(fd, "Library/Mail");
-            struct stat info {};
-            const bool ok =
-                mail >= 0 && writeFile(mail, "secret.txt", 100) && ::fstat(mail, &info) == 0;
-            mailSize = info.st_size;
+            const bool ok = mail >= 0 && writeFile(mail, "secret.txt", 100);
             ::close(mail);
             if (!ok) {
                 break;
@@ -164,8 +161,7 @@ const DiskNodePtr* childNamed(const DiskNode& folder, const std::string& name) {
 // once did, keeps about 16 MB for 1,200 items; a node keeps its name and a link of its folder's.
 TEST(DeepTree, EveryPathSizeAndDecisionHoldsAndMemoryPerItemStaysBounded) {
     test::TempTree tree;
-    std::int64_t mailSize = 0;
-    ASSERT_TRUE(makeChain(tree.root(), mailSize));
+    ASSERT_TRUE(makeChain(tree.root()));
     std::string protectedPath = tree.root().native();
     for (int level = 0; level <= kProtectedLevel; ++level) {
         protectedPath = descendPath(protectedPath, level);
@@ -186,8 +182,7 @@ TEST(DeepTree, EveryPathSizeAndDecisionHoldsAndMemoryPerItemStaysBounded) {
     for (int level = kLevels - 1; level >= 0; --level) {
         const bool sidePrivate = level == kPrivateLevel;
         const bool sideModel = level == kModelLevel;
-        size[level] = size[level + 1] + level + 1 + (sidePrivate ? mailSize : 0) +
-                      (sideModel ? kModelBytes : 0);
+        size[level] = size[level + 1] + level + 1 + (sideModel ? kModelBytes : 0);
         count[level] = count[level + 1] + 1 + (sidePrivate ? 1 : 0) + (sideModel ? 1 : 0);
     }
 
@@ -238,7 +233,7 @@ TEST(DeepTree, EveryPathSizeAndDecisionHoldsAndMemoryPerItemStaysBounded) {
     for (int level = 0; level < 6; ++level) {
         sixth = childNamed(*sixth, levelName(level))->get();
     }
-    const std::int64_t onePass = size[5] - mailSize + 100;
+    const std::int64_t onePass = size[5] + 100;
     EXPECT_TRUE(sixth->children.empty());
     EXPECT_EQ(sixth->size, onePass);
     EXPECT_EQ(shallow->size, size[0] - size[5] + onePass);

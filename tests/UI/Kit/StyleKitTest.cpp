@@ -6,6 +6,13 @@
 #include "FernwickUI/Style/Palette.h"
 #include "FernwickUI/Style/SystemFont.h"
 #include "FernwickUI/Style/TreemapTheme.h"
+#include "FernwickUI/Visualisations/BubbleNodeView.h"
+#include "FernwickUI/Visualisations/FlameGraphHierarchyView.h"
+#include "FernwickUI/Visualisations/FolderCardView.h"
+#include "FernwickUI/Visualisations/MindMapBranchView.h"
+#include "FernwickUI/Visualisations/NestedTileLayout.h"
+#include "FernwickUI/Visualisations/NestedTilePainter.h"
+#include "FernwickUI/Visualisations/SunburstRadialView.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -14,6 +21,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <map>
 
 using namespace fernwick::ui;
 
@@ -211,47 +219,94 @@ private slots:
             QStringLiteral("Music"));
     }
 
-    // On every fill of every treemap theme the label stands out by at least 2 : 1, and it is
-    // white wherever white does.
-    void labelsStandOutOnEveryThemeFill() {
-        struct Place {
-            const char* path;
-            const char* name;
-        };
-        const Place places[] = {{"/home/u/app/node_modules/x", "x"},
-                                {"/home/u/.cache/y", "y"},
-                                {"/home/u/Documents/z", "z"}};
+    // Every label of every view reaches 3 : 1 on every fill of every theme (treemap tiles inside
+    // every chain of folders, bars, cards, bubbles, sunburst, mind map, at rest and hovered), and
+    // a label meant white stays white wherever white does.
+    void everyLabelStandsOutOnEveryFillOfEveryTheme() {
         int checked = 0;
-        int darkened = 0;
+        const auto check = [&](const QColor& label, const QColor& fill, const QByteArray& where,
+                               bool meantWhite = false) {
+            ++checked;
+            const bool white = label.rgb() == QColor(Qt::white).rgb();
+            if (labelContrast(label, fill) < 3 ||
+                (meantWhite && !white && labelContrast(Qt::white, fill) >= 3)) {
+                QFAIL((where + " " + label.name(QColor::HexArgb).toUtf8() + " on " +
+                       fill.name().toUtf8())
+                          .constData());
+            }
+        };
         for (TreemapTheme theme : allTreemapThemes()) {
-            for (const Place& place : places) {
-                for (bool isLeaf : {true, false}) {
-                    for (int depth : {0, 1, 2, 3}) {
-                        for (fernwick::StorageCategory category :
-                             fernwick::allStorageCategories()) {
-                            const QColor fill = FernwickTheme::tileColor(
-                                place.path, place.name, isLeaf, depth, category, theme);
-                            const QColor label = labelColourOn(fill);
-                            const QByteArray where =
-                                QByteArray(displayName(theme).data()) + " " + fill.name().toUtf8();
-                            QVERIFY2(contrastRatio(label, fill) >= 2, where.constData());
-                            if (contrastRatio(Qt::white, fill) >= 2) {
-                                QVERIFY2(label == QColor(Qt::white), where.constData());
-                            } else {
-                                QCOMPARE(label, Palette::labelOnLightFill());
-                                ++darkened;
-                            }
-                            ++checked;
+            const QByteArray name(displayName(theme).data());
+            std::map<QRgb, QColor> colours[2]; // folders, leaves
+            for (const char* path : {"/u/app/node_modules/x", "/u/.cache/y", "/u/Documents/z"}) {
+                for (int depth : {0, 1, 2, 3}) {
+                    for (fernwick::StorageCategory category : fernwick::allStorageCategories()) {
+                        for (bool leaf : {false, true}) {
+                            const QColor colour =
+                                FernwickTheme::tileColor(path, "x", leaf, depth, category, theme);
+                            colours[leaf ? 1 : 0][colour.rgba()] = colour;
                         }
                     }
                 }
             }
+            std::map<QRgb, QColor> backdrops{{0, Palette::contentBackground()}};
+            for (int level = 0; level < NestedTileLayout::kMaximumVisualDepth; ++level) {
+                std::map<QRgb, QColor> inside;
+                for (const auto& [unused, backdrop] : backdrops) {
+                    for (bool leaf : {false, true}) {
+                        for (const auto& [key, colour] : colours[leaf ? 1 : 0]) {
+                            const auto tile =
+                                NestedTilePainter::tileColours(colour, backdrop, leaf);
+                            check(tile.name, tile.fill, name + (leaf ? " leaf" : " header"), leaf);
+                            check(tile.size, tile.fill, name + " size");
+                            inside[tile.inside.rgba()] = tile.inside;
+                        }
+                    }
+                }
+                backdrops = std::move(inside);
+            }
         }
-        QVERIFY(checked > 0 && darkened > 0);
-        // The cyan tiles of "Cyberpunk Neon" take the dark label; the measure itself holds.
-        QCOMPARE(labelColourOn(srgb(0.00, 0.95, 1.00)), Palette::labelOnLightFill());
+        for (fernwick::StorageCategory category : fernwick::allStorageCategories()) {
+            const QByteArray where(fernwick::displayName(category).data());
+            for (int state = 0; state < 4; ++state) {
+                const auto& bar = FlameGraphHierarchyView::barColours(category, (state & 1) != 0,
+                                                                      (state & 2) != 0);
+                check(bar.name, bar.fill, "bar " + where, true);
+                check(bar.size, bar.fill, "bar size " + where);
+            }
+            for (double hover : {0.0, 0.5, 1.0}) {
+                const auto c = FolderCardView::cardColours(category, hover);
+                check(c.name, c.card, "card " + where, true);
+                check(c.category, c.card, "card category " + where);
+                check(c.size, c.card, "card size " + where);
+                check(c.percent, c.card, "card share " + where);
+                check(c.badgeText, c.badge, "card items " + where);
+                const auto b = BubbleNodeView::bubbleColours(category, hover);
+                check(b.name, b.fill, "bubble " + where, true);
+                check(b.size, b.fill, "bubble size " + where);
+                check(b.items, b.fill, "bubble items " + where);
+            }
+            const auto c = SunburstRadialView::hoverCardColours(category);
+            check(c.name, c.card, "sunburst card " + where, true);
+            check(c.path, c.card, "sunburst path " + where);
+            check(c.size, c.card, "sunburst size " + where);
+        }
+        const auto& c = SunburstRadialView::centreColours();
+        check(c.name, c.fill, "sunburst centre", true);
+        check(c.size, c.fill, "sunburst centre size");
+        const auto& m = MindMapBranchView::colours();
+        check(m.rootName, m.rootFill, "mind map root", true);
+        check(m.rootSize, m.rootFill, "mind map root size");
+        check(m.branchName, m.branchFill, "mind map branch", true);
+        check(m.branchSize, m.branchFill, "mind map branch size");
+        check(m.branchItems, m.branchFill, "mind map branch items");
+        QVERIFY(checked > 100000);
+
+        // A label that falls short is made as opaque as it must be, and no more.
+        const QColor dim = readableLabel(whiteAt(0.2), Qt::black);
+        QVERIFY(labelContrast(dim, Qt::black) >= 3 &&
+                labelContrast(withOpacity(dim, 1 - 0.02 / dim.alphaF()), Qt::black) < 3);
         QCOMPARE(contrastRatio(Qt::black, Qt::white), 21.0);
-        QVERIFY(std::abs(contrastRatio(srgb(0.5, 0.5, 0.5), Qt::white) - 3.95) < 0.02);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "FernwickUI/MainWindow/SearchField.h"
 #include "FernwickUI/MainWindow/TopToolbar.h"
 #include "FernwickUI/MainWindow/WindowActivation.h"
+#include "FernwickUI/Style/DarkAppearance.h"
 #include "tests/UI/MainWindow/MainWindowHarness.h"
 
 #include <QLabel>
@@ -138,6 +139,30 @@ private slots:
         gate->open();
         w.h.settle();
         QCOMPARE(*root, w.h.tree.root());
+    }
+
+    // The tray menu's two header lines are plain, dim text on the dark menu: no etched copy
+    // lighter than the text. (Last: it gives the application the dark appearance.)
+    void trayMenuHeaderLinesArePlainDimText() {
+        WindowHarness w(false);
+        w.open();
+        applyDarkAppearance(*qApp);
+        MenuBarExtra extra(*w.state, {});
+        extra.menu()->popup(QPoint(10, 10));
+        QVERIFY(QTest::qWaitForWindowExposed(extra.menu()));
+        const QImage image = extra.menu()->grab().toImage();
+        for (int i : {0, 1}) {
+            const QRect row = extra.menu()->actionGeometry(extra.menu()->actions()[i]);
+            int text = 0;
+            for (int p = 0; p < row.width() * row.height(); ++p) {
+                const int lightness =
+                    image.pixelColor(row.topLeft() + QPoint(p % row.width(), p / row.width()))
+                        .lightness();
+                QVERIFY(lightness <= QColor(110, 110, 115).lightness() + 12);
+                text += lightness > 60 ? 1 : 0;
+            }
+            QVERIFY(text > 20);
+        }
     }
 };
 

@@ -1,5 +1,6 @@
 #include "FernwickUI/Kit/ModalFrame.h"
 #include "FernwickUI/Kit/PlainLabel.h"
+#include "FernwickUI/MainWindow/DiskGauge.h"
 #include "FernwickUI/MainWindow/ErrorStateView.h"
 #include "FernwickUI/MainWindow/MainWindowDialogs.h"
 #include "FernwickUI/MainWindow/ModeSwitcher.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 
 #include <optional>
 #include <tuple>
@@ -422,6 +424,47 @@ private slots:
         QVERIFY(w.window->emptyTrashDialog() == nullptr);
     }
 
+    // The Trash is counted again after every Undo, restored or not, and when the window comes to
+    // the front; a burst of requests lists it at most twice.
+    void theTrashCountFollowsUndoAndTheTrashOutside() {
+        WindowHarness w;
+        w.open();
+        QVERIFY(w.scanFixture());
+        const auto counted = [&](std::int64_t count) {
+            w.h.settle();
+            return w.state->trashItemCount() == count;
+        };
+        const auto trash = [&](const char* name) {
+            const DiskNodePtr node = w.child(name);
+            QVERIFY(test::runToCompletion([&](auto done) { w.state->trashNode(node, done); }));
+        };
+        trash("gamma.bin"); // then emptied by other means: Undo cannot bring it back
+        QVERIFY(counted(1));
+        std::filesystem::remove(w.state->lastTrashed()->trashedURL);
+        QVERIFY(test::runToCompletion([&](auto done) { w.state->undoLastTrash(done); }));
+        QVERIFY(w.state->userAlert().has_value() && counted(0));
+        w.state->setUserAlert(std::nullopt);
+
+        trash("Alpha");
+        trash("Beta");
+        {
+            QWidget other;
+            other.show();
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other) && counted(2));
+            // Restored by the file manager meanwhile: counted once the window comes forward.
+            std::filesystem::rename(w.state->lastTrashed()->trashedURL, w.h.tree / "fixture/Beta");
+            QVERIFY(counted(2));
+            w.window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w.window.get()) && counted(1));
+        }
+        QSignalSpy counts(w.state.get(), &AppState::trashItemCountChanged);
+        for (int i = 0; i < 40; ++i) {
+            w.state->refreshTrashCount();
+        }
+        QVERIFY(counted(1) && counts.count() >= 1 && counts.count() <= 2);
+    }
+
     // The Trash count may change between the answer and the deletion of the closed question,
     // and after it: neither may reach a question that is gone.
     void trashCountChangingAfterTheAnswerLeavesTheQuestionAlone() {
@@ -461,6 +504,30 @@ private slots:
         QVERIFY(w.state->userAlert().has_value());
         click(w.window->alertDialog()->okButton());
         QVERIFY(!w.state->userAlert().has_value());
+    }
+
+    // As df counts: 400 blocks used, 550 free, and the 50 kept for root neither.
+    void diskFiguresLeaveOutTheBlocksKeptForRoot() {
+        WindowHarness w;
+        auto monitor = std::make_shared<SystemMonitor>(SystemMonitor::Sources{
+            {}, {}, {}, [] {
+                return std::optional(SystemMonitor::VolumeStatistics{1000, 600, 550, 4096});
+            }});
+        w.h.services.sampleMetrics = [monitor] { return monitor->sampleMetrics(); };
+        w.open();
+        QVERIFY(w.scanFixture());
+        QVERIFY(QTest::qWaitFor([&] {
+            w.h.settle();
+            return w.state->systemMetrics().diskTotalBytes > 0;
+        }));
+        QCOMPARE(w.state->systemMetrics().formattedDiskTotal(), "3.9 MB"); // 950 blocks
+        for (const QWidget* child : w.window->sidebar()->findChildren<QWidget*>()) {
+            if (const auto* gauge = dynamic_cast<const DiskGauge*>(child)) {
+                QCOMPARE(gauge->text(), QStringLiteral("42%"));
+            }
+        }
+        QCOMPARE(w.h.snapshotDisk.back(),
+                 std::make_pair(std::int64_t{400} * 4096, std::int64_t{550} * 4096));
     }
 
     void diskFiguresRoundAndClamp() {

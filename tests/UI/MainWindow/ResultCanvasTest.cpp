@@ -652,8 +652,10 @@ private slots:
 
     // The flame graph and the mind map show a scroll bar only where part of the map lies
     // outside the canvas, at every window size from the smallest up: here nowhere, the map
-    // being no larger than the canvas of the smallest window.
+    // being no larger than the canvas of the smallest window; under the cleanup prompt only the
+    // mind map's vertical bar, at the smallest height.
     void scrollBarsShowOnlyWhereThereIsSomethingToScroll() {
+        QFETCH(bool, prompt);
         WindowHarness w;
         for (int i = 0; i < 12; ++i) {
             w.h.tree.denseFile("fixture/Folder number " + std::to_string(i) + "/f.dat",
@@ -661,11 +663,19 @@ private slots:
         }
         w.open();
         QVERIFY(w.scanFixture());
+        CleanupPlan plan;
+        plan.candidates.resize(prompt ? 1 : 0, CleanupCandidate());
+        for (auto& candidate : plan.candidates) {
+            candidate.size = 200'000'000;
+            candidate.isSelected = true;
+        }
+        w.state->setCleanupPlan(plan);
         ResultCanvas* canvas = w.window->resultCanvas();
         for (StorageVisualMode mode : {StorageVisualMode::flame, StorageVisualMode::mindmap}) {
             useMode(w, mode);
             auto* area = qobject_cast<QScrollArea*>(canvas->canvas(mode));
             QVERIFY(area != nullptr);
+            const bool tall = prompt && mode == StorageVisualMode::mindmap;
             for (int height : {w.window->minimumHeight(), 1000}) {
                 for (int width = w.window->minimumWidth(); width <= 1700; width += 9) {
                     w.window->resize(width, height);
@@ -677,15 +687,23 @@ private slots:
                         QByteArray::number(area->viewport()->width()) + ", ranges " +
                         QByteArray::number(area->horizontalScrollBar()->maximum()) + " / " +
                         QByteArray::number(area->verticalScrollBar()->maximum());
+                    // Only the tall map at the smallest height scrolls down, and at the
+                    // narrowest width it must.
+                    const bool down = tall && height == w.window->minimumHeight();
+                    const QScrollBar* bar = area->verticalScrollBar();
                     QVERIFY2(!area->horizontalScrollBar()->isVisible() &&
-                                 !area->verticalScrollBar()->isVisible(),
-                             where.constData());
-                    QVERIFY2(area->horizontalScrollBar()->maximum() == 0 &&
-                                 area->verticalScrollBar()->maximum() == 0,
+                                 area->horizontalScrollBar()->maximum() == 0 &&
+                                 (down || (!bar->isVisible() && bar->maximum() == 0)) &&
+                                 (!down || width > w.window->minimumWidth() || bar->isVisible()),
                              where.constData());
                 }
             }
         }
+    }
+    void scrollBarsShowOnlyWhereThereIsSomethingToScroll_data() {
+        QTest::addColumn<bool>("prompt");
+        QTest::newRow("alone") << false;
+        QTest::newRow("under the cleanup prompt") << true;
     }
 };
 

@@ -117,6 +117,13 @@ private slots:
         QVERIFY(dialog != nullptr);
         QCOMPARE(dialog->titleLabel()->text(), QStringLiteral("Move Selected Files to Trash?"));
         QCOMPARE(dialog->destructiveButton()->text(), QStringLiteral("Move 1.5 MB to Trash"));
+        // Named after the question opened, its buttons keep every question's padding: at least
+        // 14 points on each side of the label, as "Cancel" has.
+        QTRY_VERIFY(dialog->isVisible());
+        for (const QPushButton* button : {dialog->destructiveButton(), dialog->cancelButton()}) {
+            QVERIFY(button->width() - button->fontMetrics().horizontalAdvance(button->text()) >=
+                    28);
+        }
         QCOMPARE(dialog->messageLabel()->text(),
                  QStringLiteral("Selected files will be safely moved to the Trash. You can undo or "
                                 "restore items from the Trash at any time."));

@@ -1,5 +1,6 @@
 #include "FernwickUI/Visualisations/KelvaneNestedTileView.h"
 #include "FernwickCore/Model/ScanTree.h"
+#include "FernwickUI/Kit/Painting.h"
 #include "FernwickUI/Style/FernwickTheme.h"
 #include "FernwickUI/Style/SystemFont.h"
 #include "FernwickUI/Visualisations/NestedTileLayout.h"
@@ -313,20 +314,21 @@ private slots:
         const auto layout = NestedTileLayout::fromRects(std::move(rects));
         QImage image;
         NestedTilePainter().paint(layout, TreemapTheme::kelvane, QSize(420, 80), 1, image);
-        const auto whitePixels = [&image](const Rect& frame) {
+        // The label's pixels: those that stand out from the tile's fill.
+        const auto labelPixels = [&image](const Rect& frame) {
+            const QColor fill = image.pixelColor(int(frame.maxX()) - 3, int(frame.midY()));
             int count = 0;
             for (int y = int(frame.y) + 1; y < int(frame.maxY()) - 1; ++y) {
                 for (int x = int(frame.x) + 1; x < int(frame.maxX()) - 1; ++x) {
-                    const QColor c = image.pixelColor(x, y);
-                    count += c.red() > 200 && c.green() > 200 && c.blue() > 200 ? 1 : 0;
+                    count += contrastRatio(image.pixelColor(x, y), fill) > 2 ? 1 : 0;
                 }
             }
             return count;
         };
         const auto& tiles = layout.tiles();
-        QVERIFY(whitePixels(tiles[0].frame) > 40);
-        QVERIFY(whitePixels(tiles[1].frame) > 10);
-        QCOMPARE(whitePixels(tiles[2].frame), 0);
+        QVERIFY(labelPixels(tiles[0].frame) > 40);
+        QVERIFY(labelPixels(tiles[1].frame) > 10);
+        QCOMPARE(labelPixels(tiles[2].frame), 0);
         for (const auto& drawn : tiles) {
             const int x = int(drawn.frame.x);
             const int y = int(drawn.frame.y);
@@ -491,8 +493,8 @@ private slots:
         QCOMPARE(holds, 2); // laid out at once: nothing to hold
     }
 
-    // White labels stay where white reads; on a tile as light as the cyan of "Cyberpunk Neon"
-    // the label is drawn dark.
+    // On tiles as light as the cyan of "Cyberpunk Neon" or the green of "Tarnbrook Classic",
+    // where white falls short of 3 : 1, the label is drawn dark.
     void labelsOnLightTilesAreDrawnDark() {
         const auto root = makeFolder(
             "/r", {makeFile("/r/holiday.mov", 600000), makeFile("/r/notes.txt", 400000)});
@@ -515,13 +517,7 @@ private slots:
                     }
                 }
             }
-            if (theme == TreemapTheme::cyberpunk) {
-                QVERIFY2(light == 0 && dark > 20,
-                         qPrintable(QString("%1 %2").arg(light).arg(dark)));
-            } else {
-                QVERIFY2(light > 20 && dark == 0,
-                         qPrintable(QString("%1 %2").arg(light).arg(dark)));
-            }
+            QVERIFY2(light == 0 && dark > 20, qPrintable(QString("%1 %2").arg(light).arg(dark)));
         }
     }
 };

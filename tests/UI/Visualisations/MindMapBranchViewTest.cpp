@@ -36,14 +36,16 @@ private slots:
         QCOMPARE(branches[0].card, (Rect{450, 20, 300, 42}));
         QCOMPARE(branches[2].card.y, 20.0 + 2 * (42 + 12));
         QCOMPARE(layout.contentHeight(), 190.0);
-        QCOMPARE(layout.contentWidth(), 799.0);
+        // What the map needs at least: its width with 200-wide cards, padded.
+        QCOMPARE(layout.contentWidth(), 20 + 128 + 40 + 20 + 12 + 200 + 20.0);
 
         QCOMPARE(layout.branchAt(600, 40), 0);
         QCOMPARE(layout.branchAt(425, 41), -1);  // a connector
         QCOMPARE(layout.branchAt(300, 100), -1); // the root card
-        // Narrow views keep cards at least 200 wide.
-        QCOMPARE(MindMapLayout::compute(root, 300, 100).branches()[0].card.width, 300.0);
-        QCOMPARE(MindMapLayout::compute(root, 300, 500).branches()[0].card.width, 200.0);
+        // Cards take the room the view leaves them, 200 to 300 wide.
+        QCOMPARE(MindMapLayout::compute(root, 300, 100).branches()[0].card.width, 200.0);
+        QCOMPARE(MindMapLayout::compute(root, 490, 100).branches()[0].card.width, 250.0);
+        QCOMPARE(MindMapLayout::compute(root, 790, 100).branches()[0].card.width, 300.0);
     }
 
     void tenLargestInStableOrderFilesAndEmptyItemsIncluded() {
