@@ -2,6 +2,7 @@
 #include "FernwickUI/MainWindow/MainWindow.h"
 #include "FernwickUI/MainWindow/MenuBarExtra.h"
 #include "FernwickUI/MainWindow/OrderlyEnd.h"
+#include "FernwickUI/MainWindow/ResultCanvas.h"
 #include "FernwickUI/MainWindow/SingleInstance.h"
 #include "FernwickUI/MainWindow/WindowActivation.h"
 #include "FernwickUI/State/AppState.h"
@@ -18,7 +19,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarnbrook Ridar"));
     int code = 0;
-    bool joinedAll = true;
     {
         // One copy per user and preferences file, before the preferences are read: a later
         // start, from whatever session, brings this one forward and ends.
@@ -42,6 +42,10 @@ int main(int argc, char** argv) {
         fernwick::ui::OrderlyEnd end(state);
         end.catchTerminationSignals();
         fernwick::ui::MainWindow window(state);
+        // The canvas's renderer ends with the rest: a picture under way is drawn to its end.
+        fernwick::ui::CanvasRenderer& renderer = window.resultCanvas()->renderer();
+        end.addWorker([&renderer] { renderer.stop(); },
+                      [&renderer] { return renderer.hasEnded(); });
         window.resize(1280, 800);
         window.show();
         fernwick::ui::MenuBarExtra menuBarExtra(
@@ -66,13 +70,12 @@ int main(int argc, char** argv) {
         }
         fernwick::ui::scheduleLaunchActivation(&window);
         code = QApplication::exec();
-        joinedAll = end.joinedAll();
-    }
-    if (!joinedAll) {
-        // A worker is still at work past the end's bound (no move is: the end waited for those).
-        // The process ends around it rather than destroy what it may be using.
-        std::fflush(nullptr);
-        std::_Exit(code);
+        if (!end.joinedAll()) {
+            // A worker is still at work past the end's bound (no move is: the end waited for
+            // those). The process ends around it rather than destroy what it may be using.
+            std::fflush(nullptr);
+            std::_Exit(code);
+        }
     }
     return code;
 }

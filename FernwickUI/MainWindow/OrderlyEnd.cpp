@@ -1,7 +1,6 @@
 #include "FernwickUI/MainWindow/OrderlyEnd.h"
 
 #include "FernwickUI/State/AppState.h"
-#include "FernwickUI/Visualisations/ViewPicture.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -10,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <sys/socket.h>
@@ -21,8 +21,6 @@ namespace {
 // The writing end of the socket pair of the OrderlyEnd that catches the signals; -1 when none.
 std::atomic<int> g_signalWrite{-1};
 static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler");
-// The warm-ups' own wait, as the application object goes, has the same bound.
-static_assert(OrderlyEnd::kBound == kWarmUpWait);
 
 // signal-safety(7): write(2) is async-signal-safe; errno is kept for the code interrupted.
 void onTerminationSignal(int signal) {
@@ -100,6 +98,10 @@ bool OrderlyEnd::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+void OrderlyEnd::addWorker(std::function<void()> stop, std::function<bool()> ended) {
+    m_workers.push_back({std::move(stop), std::move(ended)});
+}
+
 void OrderlyEnd::begin() {
     if (m_begun) {
         return;
@@ -111,6 +113,9 @@ void OrderlyEnd::begin() {
         }
     }
     m_state.stopWork();
+    for (const Worker& worker : m_workers) {
+        worker.stop();
+    }
     emit begun();
     m_deadline = std::chrono::steady_clock::now() + m_seams.bound;
     m_poll->start();
@@ -118,8 +123,11 @@ void OrderlyEnd::begin() {
 }
 
 void OrderlyEnd::look() {
-    // The state's pools first: their tasks may still hand pictures' work to the application's.
-    if (m_state.workFinished() && QThreadPool::globalInstance()->waitForDone(0)) {
+    // The state's pools first: their tasks may still hand work to the application's (the
+    // large-files list prepares its paths there).
+    const bool workersEnded = std::all_of(m_workers.begin(), m_workers.end(),
+                                          [](const Worker& worker) { return worker.ended(); });
+    if (m_state.workFinished() && QThreadPool::globalInstance()->waitForDone(0) && workersEnded) {
         finish(true);
     } else if (std::chrono::steady_clock::now() >= m_deadline && m_state.movesFinished()) {
         finish(false);

@@ -10,18 +10,24 @@
 #include "FernwickUI/Style/SystemFont.h"
 #include "FernwickUI/Visualisations/ListCanvas.h"
 #include "FernwickUI/Visualisations/TreemapCanvas.h"
-#include "FernwickUI/Visualisations/ViewPicture.h"
 #include "FernwickUI/Visualisations/VisualModes.h"
 #include "FernwickUI/Visualisations/VisualisationView.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace fernwick::ui {
 
-ResultCanvas::ResultCanvas(AppState& state, QWidget* parent) : QWidget(parent), m_state(state) {
+ResultCanvas::ResultCanvas(AppState& state, QWidget* parent, CanvasRenderer::Seams rendering)
+    : QWidget(parent), m_state(state),
+      m_renderer(std::make_unique<CanvasRenderer>(std::move(rendering))) {
+    // The renderer reads the tree through a view of it: a change meanwhile copies what it
+    // touches instead of changing what is read.
+    m_renderer->setTreeHold([this] { return m_state.scanTree().view(); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -40,6 +46,10 @@ ResultCanvas::ResultCanvas(AppState& state, QWidget* parent) : QWidget(parent), 
         m_modes->addWidget(slot);
         (void)mode;
     }
+    m_curtain = new QLabel(this);
+    m_curtain->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_curtain->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    m_curtain->hide();
 
     connect(&m_state, &AppState::treemapBreadcrumbsChanged, this,
             &ResultCanvas::rebuildBreadcrumbs);
@@ -50,8 +60,13 @@ ResultCanvas::ResultCanvas(AppState& state, QWidget* parent) : QWidget(parent), 
     connect(&m_state, &AppState::currentThemeChanged, this, &ResultCanvas::updateTheme);
     rebuildBreadcrumbs();
     updateTheme();
-    warmUpVisualModes();
     showMode(false);
+}
+
+ResultCanvas::~ResultCanvas() {
+    // The views first: they take back what they asked of the renderer.
+    delete m_modes;
+    m_pages = {};
 }
 
 const std::vector<StyledButton*>& ResultCanvas::breadcrumbButtons() const {
@@ -159,9 +174,8 @@ bool ResultCanvas::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_header && event->type() == QEvent::Resize) {
         arrangeHeader();
     }
-    // The first picture a mode draws at this size then finds its memory written already.
     if (watched == m_modes && event->type() == QEvent::Resize) {
-        PictureMemory::expect((QSizeF(m_modes->size()) * devicePixelRatioF()).toSize());
+        m_curtain->setGeometry(m_modes->geometry());
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -225,6 +239,14 @@ QWidget* ResultCanvas::canvas(StorageVisualMode mode) {
         if (page.view != nullptr) {
             connectVisualisation(page.view);
         }
+        if (page.map != nullptr) {
+            page.map->setRenderer(m_renderer.get());
+            connect(page.map, &VisualisationView::pictureShown, this, [this, mode] {
+                if (mode == m_state.storageVisualMode()) {
+                    m_curtain->hide();
+                }
+            });
+        }
         m_modes->widget(static_cast<int>(mode))->layout()->addWidget(page.widget);
     }
     return page.widget;
@@ -251,8 +273,36 @@ void ResultCanvas::showMode(bool animated) {
     const StorageVisualMode mode = m_state.storageVisualMode();
     m_switcher->setMode(mode, animated);
     canvas(mode);
+    // What the mode left shows stays in view until the new mode's picture comes.
+    const bool switching =
+        m_modes->currentIndex() != static_cast<int>(mode) && m_modes->isVisible();
+    QPixmap previous;
+    if (switching) {
+        previous = QPixmap(m_modes->size() * devicePixelRatioF());
+        previous.setDevicePixelRatio(devicePixelRatioF());
+        previous.fill(Palette::contentBackground());
+        m_modes->render(&previous);
+    }
     m_modes->setCurrentIndex(static_cast<int>(mode));
     refreshCanvas();
+    coverWith(previous);
+}
+
+void ResultCanvas::coverWith(const QPixmap& previous) {
+    if (previous.isNull() || showsLatestPicture()) {
+        m_curtain->hide();
+        return;
+    }
+    m_curtain->setPixmap(previous);
+    m_curtain->setGeometry(m_modes->geometry());
+    m_curtain->raise();
+    m_curtain->show();
+}
+
+bool ResultCanvas::showsLatestPicture() {
+    const VisualisationView* map =
+        m_pages.at(static_cast<std::size_t>(m_state.storageVisualMode())).map;
+    return map == nullptr || !map->isPicturePending();
 }
 
 void ResultCanvas::refreshCanvas() {

@@ -8,7 +8,12 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QStyleOptionMenuItem>
+
+#include <cmath>
+#include <utility>
 
 namespace fernwick::ui {
 
@@ -44,18 +49,238 @@ VisualisationView::VisualisationView(QWidget* parent) : QWidget(parent) {
     connect(&m_clickTimer, &QTimer::timeout, this, &VisualisationView::clickTimedOut);
 }
 
-VisualisationView::~VisualisationView() = default;
+VisualisationView::~VisualisationView() {
+    setRenderer(nullptr);
+}
 
-std::unique_ptr<QMenu> VisualisationView::contextMenuAt(const QPoint&) {
-    return nullptr;
+void VisualisationView::resizeEvent(QResizeEvent* event) {
+    if (m_stretch == Stretch::width ? width() != m_drawnFor.width() : size() != m_drawnFor) {
+        relayout(false);
+    }
+    QWidget::resizeEvent(event);
+}
+
+void VisualisationView::setRenderer(CanvasRenderer* renderer) {
+    if (m_renderer != nullptr) {
+        m_renderer->forget(this);
+    }
+    m_renderer = renderer;
+    m_requested = 0;
+}
+
+void VisualisationView::present(std::shared_ptr<const ViewScene> scene, bool newData) {
+    presentMade([scene] { return scene; }, newData);
+    m_latest = std::move(scene);
+}
+
+void VisualisationView::presentMade(std::function<std::shared_ptr<const ViewScene>()> make,
+                                    bool newData) {
+    ++m_generation;
+    if (newData) {
+        ++m_data;
+    }
+    m_latest.reset();
+    m_drawnFor = size();
+    if (m_renderer == nullptr || m_drawnDirectly) {
+        // Drawn when painted.
+        adopt({make(), QImage(), QRectF(), m_generation}, size(), m_data);
+        return;
+    }
+    m_make = std::move(make);
+    update();
+    // Once the events that follow a new root (the scroll area's new size) have come.
+    QMetaObject::invokeMethod(this, &VisualisationView::requestPicture, Qt::QueuedConnection);
+}
+
+bool VisualisationView::isPicturePending() const {
+    return m_shown.generation != m_generation;
+}
+
+QRect VisualisationView::visiblePart() const {
+    const QWidget* parent = parentWidget();
+    if (parent == nullptr) {
+        return rect();
+    }
+    return rect() & QRect(mapFrom(parent, QPoint(0, 0)), parent->size());
+}
+
+QRectF VisualisationView::wantedArea(const ViewScene* scene) const {
+    const QRect visible = visiblePart();
+    const qreal ratio = devicePixelRatioF();
+    const double bottom = std::ceil(height() * ratio) / ratio;
+    if (visible.isEmpty() || scene == nullptr) {
+        return {0, 0, static_cast<double>(width()), bottom};
+    }
+    // Rows above and below are drawn too, so that a scroll finds them ready; in whole device
+    // rows, so that every item lies on the pixel grid as in a picture of the whole view.
+    const auto [cutTop, cutBottom] = scene->cutsAround(visible.top() - visible.height(),
+                                                       visible.bottom() + 1 + visible.height());
+    const double top = std::floor(std::max(cutTop, 0.0) * ratio) / ratio;
+    const double end = std::min(std::ceil(std::min(cutBottom, bottom) * ratio) / ratio, bottom);
+    return {0, top, static_cast<double>(width()), end - top};
+}
+
+void VisualisationView::requestPicture() {
+    if (m_renderer == nullptr || m_drawnDirectly || !m_make || !isVisible()) {
+        return;
+    }
+    // The newest scene asked for, over an area that holds what is in view with room to scroll.
+    const QRect visible = visiblePart();
+    const double reach = visible.height() / 4.0;
+    if (m_requested == m_generation &&
+        m_requestedArea.top() <= std::max(0.0, visible.top() - reach) &&
+        m_requestedArea.bottom() >= std::min<double>(height(), visible.bottom() + 1 + reach)) {
+        return;
+    }
+    m_requested = m_generation;
+    m_requestedArea = wantedArea(m_latest.get());
+    m_renderer->request(
+        this, {m_make, m_requestedArea, devicePixelRatioF(), m_generation},
+        [this, drawnFor = m_drawnFor, forData = m_data](CanvasRenderer::Picture picture) {
+            // A newer scene is on its way: its older one is dropped.
+            if (picture.generation == m_generation) {
+                adopt(std::move(picture), drawnFor, forData);
+            }
+        });
+}
+
+void VisualisationView::adopt(CanvasRenderer::Picture picture, QSizeF drawnFor,
+                              std::uint64_t forData) {
+    const bool newData = forData != m_shown.data || !m_shown.scene;
+    const DiskNodePtr hovered =
+        m_hoveredItem >= 0 && m_shown.scene ? m_shown.scene->nodeOf(m_hoveredItem) : nullptr;
+    Shown previous = std::exchange(m_shown, {std::move(picture.scene), std::move(picture.image),
+                                             picture.area, drawnFor, picture.generation, forData});
+    if (m_renderer != nullptr && previous.scene) {
+        m_renderer->retire(std::move(previous.scene));
+    }
+    m_hoveredItem = indexOfNode(hovered);
+    sceneShown(newData);
+    update();
+    emit pictureShown();
+}
+
+void VisualisationView::sceneShown(bool) {}
+
+void VisualisationView::drawLive(QPainter&, const ViewScene&) const {}
+
+QRectF VisualisationView::placeOfPicture() const {
+    const QSizeF now = size();
+    const QSizeF& was = m_shown.drawnFor;
+    if (was.isEmpty() || (now == was) ||
+        (m_stretch == Stretch::width && now.width() == was.width())) {
+        return m_shown.area;
+    }
+    const double x = now.width() / was.width();
+    const double y = m_stretch == Stretch::both ? now.height() / was.height() : 1.0;
+    const QRectF& area = m_shown.area;
+    return {area.x() * x, area.y() * y, area.width() * x, area.height() * y};
+}
+
+bool VisualisationView::isShownCurrent() const {
+    return m_shown.scene && m_shown.data == m_data;
+}
+
+QPointF VisualisationView::toScene(const QPointF& pos) const {
+    const QRectF place = placeOfPicture();
+    const QRectF& area = m_shown.area;
+    if (place == area || place.isEmpty()) {
+        return pos;
+    }
+    return {area.x() + (pos.x() - place.x()) * area.width() / place.width(),
+            area.y() + (pos.y() - place.y()) * area.height() / place.height()};
+}
+
+void VisualisationView::paintEvent(QPaintEvent* event) {
+    requestPicture();
+    if (!m_shown.scene) {
+        return;
+    }
+    if (m_drawnDirectly) {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        drawPlain(painter);
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    if (m_shown.image.isNull()) {
+        m_shown.drawnFor = size();
+        const CanvasRenderer::Picture drawn =
+            CanvasRenderer::draw(m_shown.scene, wantedArea(m_shown.scene.get()), ratio);
+        m_shown.image = drawn.image;
+        m_shown.area = drawn.area;
+    }
+    QPainter painter(this);
+    const QRectF place = placeOfPicture();
+    if (place != m_shown.area) {
+        painter.drawImage(place, m_shown.image);
+        return;
+    }
+    painter.drawImage(place.topLeft(), m_shown.image);
+    // Scrolled past a band of a tall view before its successor came: those rows are drawn now.
+    // (A picture of a whole view lacks at most rows the view grew by, below all items.)
+    const QRect missing = (QRegion(event->rect()) - place.toAlignedRect()).boundingRect();
+    const auto [top, bottom] = m_shown.scene->cutsAround(missing.top(), missing.bottom() + 1);
+    if (!missing.isEmpty() && std::isfinite(bottom)) {
+        const double from = std::floor(std::max(top, 0.0) * ratio) / ratio;
+        const double to = std::ceil(std::min<double>(bottom, height()) * ratio) / ratio;
+        const CanvasRenderer::Picture rows =
+            CanvasRenderer::draw(m_shown.scene, QRectF(0, from, width(), to - from), ratio);
+        painter.drawImage(rows.area.topLeft(), rows.image);
+    }
+    if (m_shown.data == m_data) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        drawLive(painter, *m_shown.scene);
+    }
+}
+
+void VisualisationView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    QMetaObject::invokeMethod(this, &VisualisationView::requestPicture, Qt::QueuedConnection);
+}
+
+void VisualisationView::drawPlain(QPainter& painter) const {
+    if (m_shown.scene) {
+        m_shown.scene->drawPlain(painter, QRectF(rect()));
+        drawLive(painter, *m_shown.scene);
+    }
+}
+
+int VisualisationView::itemAt(const QPointF& pos) const {
+    return isShownCurrent() ? m_shown.scene->itemAt(toScene(pos)) : -1;
+}
+
+DiskNodePtr VisualisationView::nodeOfItem(int item) const {
+    return m_shown.scene->nodeOf(item);
+}
+
+int VisualisationView::indexOfNode(const DiskNodePtr& node) const {
+    if (!node || !m_shown.scene) {
+        return -1;
+    }
+    for (int item = 0; item < m_shown.scene->itemCount(); ++item) {
+        if (m_shown.scene->nodeOf(item)->id() == node->id()) {
+            return item;
+        }
+    }
+    return -1;
+}
+
+void VisualisationView::repaintItem(int item, double margin) {
+    if (m_shown.scene && item >= 0 && item < m_shown.scene->itemCount()) {
+        update(m_shown.scene->itemRect(item)
+                   .adjusted(-margin, -margin, margin, margin)
+                   .toAlignedRect());
+    }
 }
 
 void VisualisationView::updateHover(const QPointF& pos) {
     setHoveredItem(itemAt(pos));
 }
 
-void VisualisationView::hoverChanged(int, int) {
-    update();
+void VisualisationView::hoverChanged(int previous, int current) {
+    repaintItem(previous);
+    repaintItem(current);
 }
 
 void VisualisationView::setHoveredItem(int item) {
@@ -67,10 +292,14 @@ void VisualisationView::setHoveredItem(int item) {
     hoverChanged(previous, item);
 }
 
-std::unique_ptr<QMenu> VisualisationView::buildItemMenu(const DiskNodePtr& node,
-                                                        std::initializer_list<MenuEntry> entries) {
+std::unique_ptr<QMenu> VisualisationView::contextMenuAt(const QPoint& pos) {
+    const int item = itemAt(pos);
+    if (item < 0 || m_menuEntries.empty()) {
+        return nullptr;
+    }
+    const DiskNodePtr node = nodeOfItem(item);
     std::unique_ptr<QMenu> menu = std::make_unique<ItemMenu>(this);
-    for (const auto entry : entries) {
+    for (const auto entry : m_menuEntries) {
         switch (entry) {
         case MenuEntry::inspect:
             connect(menu->addAction(menuText(tr("Inspect Details"))), &QAction::triggered, this,

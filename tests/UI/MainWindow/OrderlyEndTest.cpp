@@ -3,9 +3,11 @@
 
 #include "FernwickUI/MainWindow/OrderlyEnd.h"
 #include "FernwickUI/MainWindow/MenuBarExtra.h"
+#include "FernwickUI/MainWindow/ResultCanvas.h"
 #include "FernwickUI/MainWindow/SearchField.h"
 #include "FernwickUI/MainWindow/TopToolbar.h"
 #include "tests/UI/MainWindow/MainWindowHarness.h"
+#include "tests/UI/Visualisations/VisualTestSupport.h"
 
 #include <QCloseEvent>
 #include <QLineEdit>
@@ -147,6 +149,41 @@ private slots:
             QCOMPARE(fs::exists(trash / "info" / (name + ".trashinfo")), moved);
         }
         QCOMPARE(held.load(), 2);
+    }
+
+    // A quit while the canvas's renderer draws: the end waits for it no longer than its bound
+    // and says that not every worker finished (the program then ends without the destructors).
+    // With the renderer idle, the end finds it ended at once.
+    void aQuitDuringARenderEndsWithinTheBound() {
+        for (const bool drawing : {true, false}) {
+            const auto gate = fernwick::test::RenderGate::make();
+            if (!drawing) {
+                gate->open();
+            }
+            WindowHarness w(false);
+            w.rendering = gate->seams();
+            const fernwick::test::OpenOnExit opens{gate};
+            w.open();
+            w.state->setStorageVisualMode(StorageVisualMode::flame);
+            w.h.publish(*w.state, test::makeFolder("/r", {test::makeFile("/r/a", 10)}));
+            QTRY_VERIFY(gate->drawings() >= 1);
+            bool exited = false;
+            OrderlyEnd end(*w.state, {std::chrono::milliseconds(300), std::chrono::milliseconds(1),
+                                      [&] { exited = true; }});
+            CanvasRenderer& renderer = w.window->resultCanvas()->renderer();
+            end.addWorker([&renderer] { renderer.stop(); },
+                          [&renderer] { return renderer.hasEnded(); });
+            QElapsedTimer clock;
+            clock.start();
+            end.begin();
+            QTRY_VERIFY(exited);
+            QCOMPARE(end.joinedAll(), !drawing);
+            QVERIFY2(drawing ? clock.elapsed() >= 300 && clock.elapsed() < 2000
+                             : clock.elapsed() < 300,
+                     qPrintable(QString::number(clock.elapsed())));
+            gate->open();
+            QTRY_VERIFY(renderer.hasEnded());
+        }
     }
 
     // SIGTERM (a logout) and SIGINT begin the same end as Quit; once the end is gone, the

@@ -87,6 +87,17 @@ struct OpenOnExit {
     ~OpenOnExit() { gate->open(); }
 };
 
+/// Shows `view` (a top-level window), its pictures drawn by `renderer` from now on.
+inline void showWithRenderer(ui::VisualisationView& view, ui::CanvasRenderer& renderer) {
+    view.setRenderer(&renderer);
+    view.show();
+}
+
+/// Whether the picture of what `view` was last given is shown within ten seconds.
+inline bool pictureArrives(ui::VisualisationView& view) {
+    return QTest::qWaitFor([&view] { return !view.isPicturePending(); }, 10000);
+}
+
 /// The menu's entries in order; a separator reads "-".
 inline QStringList menuTexts(const QMenu& menu) {
     QStringList texts;
