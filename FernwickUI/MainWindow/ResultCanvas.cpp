@@ -58,6 +58,13 @@ ResultCanvas::ResultCanvas(AppState& state, QWidget* parent, CanvasRenderer::Sea
     connect(&m_state, &AppState::treeChanged, this, &ResultCanvas::refreshCanvas);
     connect(&m_state, &AppState::storageVisualModeChanged, this, [this] { showMode(true); });
     connect(&m_state, &AppState::currentThemeChanged, this, &ResultCanvas::updateTheme);
+    connect(&m_state, &AppState::selectedNodeForInspectionChanged, this, [this] {
+        for (const ModePage& page : m_pages) {
+            if (page.map != nullptr) {
+                page.map->setSelectedNode(m_state.selectedNodeForInspection());
+            }
+        }
+    });
     rebuildBreadcrumbs();
     updateTheme();
     showMode(false);
@@ -241,6 +248,7 @@ QWidget* ResultCanvas::canvas(StorageVisualMode mode) {
         }
         if (page.map != nullptr) {
             page.map->setRenderer(m_renderer.get());
+            page.map->setSelectedNode(m_state.selectedNodeForInspection());
             connect(page.map, &VisualisationView::pictureShown, this, [this, mode] {
                 if (mode == m_state.storageVisualMode()) {
                     m_curtain->hide();

@@ -1,11 +1,13 @@
 #include "FernwickUI/Visualisations/ListCanvas.h"
 
+#include "FernwickUI/Kit/PaintedItemsAccessible.h"
 #include "FernwickUI/Kit/Painting.h"
 #include "FernwickUI/Kit/PlainLabel.h"
 #include "FernwickUI/Kit/RowList.h"
 #include "FernwickUI/Style/KeyboardFocus.h"
 #include "FernwickUI/Style/SystemFont.h"
 #include "FernwickUI/Style/SystemIcons.h"
+#include "FernwickUI/Visualisations/ViewScene.h"
 
 #include <QFocusEvent>
 #include <QFontMetricsF>
@@ -45,6 +47,7 @@ ListCanvas::ListCanvas(QWidget* parent)
     setSizePolicy(policy);
     // Tab reaches the reveal buttons; a click leaves the focus to the scroll area.
     setFocusPolicy(Qt::TabFocus);
+    installAccessibleInterface<ListCanvas, PaintedItemsAccessible>();
 }
 
 void ListCanvas::setRoot(const DiskNodePtr& root) {
@@ -52,8 +55,19 @@ void ListCanvas::setRoot(const DiskNodePtr& root) {
     m_rows = root ? root->children : std::vector<DiskNodePtr>{};
     m_focusedRow = 0;
     m_topsWidth = -1;
+    ++m_version;
     updateGeometry();
     update();
+}
+
+PaintedItems::Item ListCanvas::paintedItem(int index) const {
+    const DiskNode& node = *m_rows.at(static_cast<std::size_t>(index));
+    Item item;
+    item.name = plainText(node.name());
+    item.description = sizeAndKind(node);
+    item.rect = rowRect(index).toAlignedRect();
+    item.focused = index == focusedPaintedItem();
+    return item;
 }
 
 double ListCanvas::nameRoom(double width, const QString& size) const {
@@ -198,6 +212,7 @@ void ListCanvas::mouseReleaseEvent(QMouseEvent* event) {
 void ListCanvas::focusRow(int row) {
     update(revealRect(m_focusedRow).adjusted(-4, -4, 4, 4).toAlignedRect());
     m_focusedRow = row;
+    announcePartFocus(this, {row});
     const QRect reveal = revealRect(row).adjusted(-4, -4, 4, 4).toAlignedRect();
     update(reveal);
     // The canvas lies in a scroll area's viewport: the focused button is scrolled into view.

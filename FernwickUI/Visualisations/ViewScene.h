@@ -37,4 +37,7 @@ public:
     virtual std::pair<double, double> cutsAround(double top, double bottom) const;
 };
 
+/// How a reader hears an item beside its name: its size and whether it is a folder or a file.
+QString sizeAndKind(const DiskNode& node);
+
 } // namespace fernwick::ui

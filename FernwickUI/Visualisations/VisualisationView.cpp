@@ -1,5 +1,7 @@
 #include "FernwickUI/Visualisations/VisualisationView.h"
 
+#include "FernwickUI/Kit/PaintedItemsAccessible.h"
+#include "FernwickUI/Kit/PlainLabel.h"
 #include "FernwickUI/Style/Palette.h"
 
 #include <QApplication>
@@ -47,6 +49,7 @@ VisualisationView::VisualisationView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     m_clickTimer.setSingleShot(true);
     connect(&m_clickTimer, &QTimer::timeout, this, &VisualisationView::clickTimedOut);
+    installAccessibleInterface<VisualisationView, PaintedItemsAccessible>();
 }
 
 VisualisationView::~VisualisationView() {
@@ -266,6 +269,43 @@ int VisualisationView::indexOfNode(const DiskNodePtr& node) const {
     return -1;
 }
 
+void VisualisationView::setSelectedNode(DiskNodePtr node) {
+    const int before = indexOfNode(m_selected);
+    m_selected = std::move(node);
+    const int after = indexOfNode(m_selected);
+    if (before != after) {
+        QAccessible::State selected;
+        selected.selected = true;
+        announceItemState(this, before, selected);
+        announceItemState(this, after, selected);
+    }
+}
+
+int VisualisationView::paintedItemCount() const {
+    return m_shown.scene ? m_shown.scene->itemCount() : 0;
+}
+
+PaintedItems::Item VisualisationView::paintedItem(int index) const {
+    const ViewScene& scene = *m_shown.scene;
+    const DiskNode& node = *scene.nodeOf(index);
+    Item item;
+    item.name = plainText(node.name());
+    item.description = sizeAndKind(node);
+    item.rect = scene.itemRect(index).toAlignedRect();
+    item.selected = m_selected && m_selected->id() == node.id();
+    item.focused = item.selected && hasFocus();
+    item.hovered = index == m_hoveredItem;
+    return item;
+}
+
+int VisualisationView::focusedPaintedItem() const {
+    return hasFocus() ? indexOfNode(m_selected) : -1;
+}
+
+int VisualisationView::paintedItemAt(const QPoint& point) const {
+    return itemAt(point);
+}
+
 void VisualisationView::repaintItem(int item, double margin) {
     if (m_shown.scene && item >= 0 && item < m_shown.scene->itemCount()) {
         update(m_shown.scene->itemRect(item)
@@ -290,6 +330,10 @@ void VisualisationView::setHoveredItem(int item) {
     const int previous = m_hoveredItem;
     m_hoveredItem = item;
     hoverChanged(previous, item);
+    QAccessible::State hot;
+    hot.hotTracked = true;
+    announceItemState(this, previous, hot);
+    announceItemState(this, item, hot);
 }
 
 std::unique_ptr<QMenu> VisualisationView::contextMenuAt(const QPoint& pos) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FernwickCore/Model/DiskNode.h"
+#include "FernwickUI/Kit/PaintedItems.h"
 #include "FernwickUI/Visualisations/CanvasRenderer.h"
 #include "FernwickUI/Visualisations/ViewScene.h"
 
@@ -37,7 +38,9 @@ namespace fernwick::ui {
 /// also selects the folder, so the result equals a recogniser that waits for the second click.
 /// A mode that recognises the double click first (setDoubleClickFirst) holds a click back for
 /// the double-click interval instead: a double click then selects nothing, not even a file.
-class VisualisationView : public QWidget {
+///
+/// The items of the shown scene are known to assistive technology (PaintedItems).
+class VisualisationView : public QWidget, public PaintedItems {
     Q_OBJECT
 public:
     explicit VisualisationView(QWidget* parent = nullptr);
@@ -59,6 +62,8 @@ public:
     void setRenderer(CanvasRenderer* renderer);
     /// Whether the newest scene's picture is still to come.
     bool isPicturePending() const;
+    /// The node the user selected, which a reader hears as the selected item; null for none.
+    void setSelectedNode(DiskNodePtr node);
 
     /// The shown scene drawn whole at rest and its live items over it: what a frame shows.
     void drawPlain(QPainter& painter) const;
@@ -67,6 +72,12 @@ public:
     int hoveredItem() const { return m_hoveredItem; }
     /// Whether a click is being held back until the double-click interval has passed.
     bool hasPendingClick() const { return m_clickTimer.isActive(); }
+
+    int paintedItemCount() const override;
+    Item paintedItem(int index) const override;
+    int focusedPaintedItem() const override;
+    int paintedItemAt(const QPoint& point) const override;
+    std::uint64_t paintedItemsVersion() const override { return m_shown.generation; }
 
 signals:
     /// A single click (or "Inspect Details") on the node: make it the inspected node.
@@ -190,6 +201,7 @@ private:
     Shown m_shown;
     Stretch m_stretch = Stretch::both;
     bool m_drawnDirectly = false;
+    DiskNodePtr m_selected;
     std::vector<MenuEntry> m_menuEntries;
 
     int m_hoveredItem = -1;
