@@ -2,7 +2,6 @@
 #include "FernwickUI/MainWindow/MainWindow.h"
 #include "FernwickUI/MainWindow/MenuBarExtra.h"
 #include "FernwickUI/MainWindow/OrderlyEnd.h"
-#include "FernwickUI/MainWindow/ResultCanvas.h"
 #include "FernwickUI/MainWindow/SingleInstance.h"
 #include "FernwickUI/MainWindow/WindowActivation.h"
 #include "FernwickUI/State/AppState.h"
@@ -42,10 +41,6 @@ int main(int argc, char** argv) {
         fernwick::ui::OrderlyEnd end(state);
         end.catchTerminationSignals();
         fernwick::ui::MainWindow window(state);
-        // The canvas's renderer ends with the rest: a picture under way is drawn to its end.
-        fernwick::ui::CanvasRenderer& renderer = window.resultCanvas()->renderer();
-        end.addWorker([&renderer] { renderer.stop(); },
-                      [&renderer] { return renderer.hasEnded(); });
         window.resize(1280, 800);
         window.show();
         fernwick::ui::MenuBarExtra menuBarExtra(

@@ -9,7 +9,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <sys/socket.h>
@@ -98,10 +97,6 @@ bool OrderlyEnd::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-void OrderlyEnd::addWorker(std::function<void()> stop, std::function<bool()> ended) {
-    m_workers.push_back({std::move(stop), std::move(ended)});
-}
-
 void OrderlyEnd::begin() {
     if (m_begun) {
         return;
@@ -113,9 +108,6 @@ void OrderlyEnd::begin() {
         }
     }
     m_state.stopWork();
-    for (const Worker& worker : m_workers) {
-        worker.stop();
-    }
     emit begun();
     m_deadline = std::chrono::steady_clock::now() + m_seams.bound;
     m_poll->start();
@@ -123,11 +115,9 @@ void OrderlyEnd::begin() {
 }
 
 void OrderlyEnd::look() {
-    // The state's pools first: their tasks may still hand work to the application's (the
-    // large-files list prepares its paths there).
-    const bool workersEnded = std::all_of(m_workers.begin(), m_workers.end(),
-                                          [](const Worker& worker) { return worker.ended(); });
-    if (m_state.workFinished() && QThreadPool::globalInstance()->waitForDone(0) && workersEnded) {
+    // The state's pools first: their tasks may still hand work to the application's, where the
+    // large-files list prepares its paths and the canvas's renderer draws.
+    if (m_state.workFinished() && QThreadPool::globalInstance()->waitForDone(0)) {
         finish(true);
     } else if (std::chrono::steady_clock::now() >= m_deadline && m_state.movesFinished()) {
         finish(false);

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
-#include <vector>
 
 class QSocketNotifier;
 class QTimer;
@@ -21,9 +20,9 @@ class AppState;
 /// application's Quit event (QCoreApplication::quit(), the desktop, or a signal caught by
 /// catchTerminationSignals), which this object takes over from Qt, so that no window can turn
 /// it down. The end hides the windows, stops the state's work (the scan cancelled, no move or
-/// restore begun, one under way finished whole) and the workers added (the canvas's renderer),
-/// waits, without holding up the event loop, until every worker has finished (the state's pools,
-/// the application's pool and the workers added, their threads joined) or `bound` has passed,
+/// restore begun, one under way finished whole; the canvas's renderer follows), waits, without
+/// holding up the event loop, until every worker has finished (the state's pools and the
+/// application's pool, where the renderer draws, their threads joined) or `bound` has passed,
 /// and then ends the event loop.
 /// GUI thread; one at a time, made after the application object; the state must outlive it.
 class OrderlyEnd : public QObject {
@@ -50,9 +49,6 @@ public:
     /// signal's number to a socket pair that the event loop reads (signal-safety(7)); the
     /// handlers found before come back when this object goes. False when they could not be set.
     bool catchTerminationSignals();
-    /// A worker of the program's own beside the state's: `stop` is called as the end begins, and
-    /// the end waits, within its bound, until `ended` holds.
-    void addWorker(std::function<void()> stop, std::function<bool()> ended);
     /// Begins the end; nothing when it has begun already.
     void begin();
     bool hasBegun() const { return m_begun; }
@@ -75,11 +71,6 @@ private:
 
     AppState& m_state;
     Seams m_seams;
-    struct Worker {
-        std::function<void()> stop;
-        std::function<bool()> ended;
-    };
-    std::vector<Worker> m_workers;
     bool m_begun = false;
     bool m_joinedAll = false;
     std::chrono::steady_clock::time_point m_deadline;

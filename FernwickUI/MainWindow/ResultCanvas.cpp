@@ -58,6 +58,8 @@ ResultCanvas::ResultCanvas(AppState& state, QWidget* parent, CanvasRenderer::Sea
     connect(&m_state, &AppState::treeChanged, this, &ResultCanvas::refreshCanvas);
     connect(&m_state, &AppState::storageVisualModeChanged, this, [this] { showMode(true); });
     connect(&m_state, &AppState::currentThemeChanged, this, &ResultCanvas::updateTheme);
+    // The program ends: the picture under way is drawn to its end, and none after it.
+    connect(&m_state, &AppState::workStopped, this, [this] { m_renderer->stop(); });
     connect(&m_state, &AppState::selectedNodeForInspectionChanged, this, [this] {
         for (const ModePage& page : m_pages) {
             if (page.map != nullptr) {

@@ -3,6 +3,7 @@
 #include "FernwickUI/Visualisations/VisualModes.h"
 
 #include <QPainter>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <condition_variable>
@@ -42,7 +43,9 @@ CanvasRenderer::CanvasRenderer(Seams seams) : m_shared(std::make_shared<Shared>(
         seams.warmUp = warmUpVisualModes;
     }
     m_shared->seams = std::move(seams);
-    m_thread = std::thread(run, m_shared);
+    // A thread of its own for as long as it lives, whatever the pool is busy with.
+    QThreadPool::globalInstance()->reserveThread();
+    QThreadPool::globalInstance()->startOnReservedThread([shared = m_shared] { run(shared); });
 }
 
 CanvasRenderer::~CanvasRenderer() {
@@ -102,18 +105,9 @@ bool CanvasRenderer::hasEnded() const {
 
 bool CanvasRenderer::finish(std::chrono::milliseconds bound) {
     stop();
-    if (!m_thread.joinable()) {
-        return hasEnded();
-    }
+    // Past the bound the thread ends on its own, with what it shares; nothing waits for it.
     std::unique_lock lock(m_shared->mutex);
-    if (!m_shared->ended.wait_for(lock, bound, [this] { return m_shared->hasEnded; })) {
-        // Still drawing: it ends on its own, with what it shares; nothing waits for it.
-        m_thread.detach();
-        return false;
-    }
-    lock.unlock();
-    m_thread.join(); // it has left its work and only returns
-    return true;
+    return m_shared->ended.wait_for(lock, bound, [this] { return m_shared->hasEnded; });
 }
 
 CanvasRenderer::Picture CanvasRenderer::draw(std::shared_ptr<const ViewScene> scene,

@@ -11,12 +11,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <thread>
 
 namespace fernwick::ui {
 
 /// Draws the pictures of the result canvas's views on a thread of its own, so that the GUI thread
-/// only ever copies a finished picture. A view sends a request (how to make its scene, the part of
+/// only ever copies a finished picture. The thread is one of Qt's application pool, reserved for
+/// the renderer while it lives: Qt's raster engine paints a tall fill itself only on a thread of
+/// that pool, and on any other splits it across that pool and waits for it, which costs several
+/// times the drawing. A view sends a request (how to make its scene, the part of
 /// it to draw, the device pixel ratio, its generation); a newer request of the same view replaces
 /// one still waiting; requests of different views are drawn in the order they came. The picture
 /// goes back to the view on the GUI thread, with the scene and the generation it was made for;
@@ -24,7 +26,7 @@ namespace fernwick::ui {
 /// setTreeHold). Fonts are warmed up once, first thing, on that thread.
 ///
 /// Owned by the result canvas; every member is called on the GUI thread. Ends with finish(): the
-/// thread is joined within a bound, or left to end on its own when it overruns it.
+/// thread's work ends within a bound, or is left to end on its own when it overruns it.
 class CanvasRenderer {
 public:
     /// The longest the canvas waits for the thread when it goes: a picture takes far less.
@@ -97,7 +99,6 @@ private:
     static void run(const std::shared_ptr<Shared>& shared);
 
     std::shared_ptr<Shared> m_shared;
-    std::thread m_thread;
     TreeHold m_hold;
 };
 

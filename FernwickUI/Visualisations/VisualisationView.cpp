@@ -114,10 +114,12 @@ QRectF VisualisationView::wantedArea(const ViewScene* scene) const {
     if (visible.isEmpty() || scene == nullptr) {
         return {0, 0, static_cast<double>(width()), bottom};
     }
-    // Rows above and below are drawn too, so that a scroll finds them ready; in whole device
-    // rows, so that every item lies on the pixel grid as in a picture of the whole view.
-    const auto [cutTop, cutBottom] = scene->cutsAround(visible.top() - visible.height(),
-                                                       visible.bottom() + 1 + visible.height());
+    // Half as many rows above and below are drawn too, so that a scroll finds them ready; in
+    // whole device rows, so that every item lies on the pixel grid as in a picture of the whole
+    // view.
+    const int margin = visible.height() / 2;
+    const auto [cutTop, cutBottom] =
+        scene->cutsAround(visible.top() - margin, visible.bottom() + 1 + margin);
     const double top = std::floor(std::max(cutTop, 0.0) * ratio) / ratio;
     const double end = std::min(std::ceil(std::min(cutBottom, bottom) * ratio) / ratio, bottom);
     return {0, top, static_cast<double>(width()), end - top};
@@ -273,7 +275,7 @@ void VisualisationView::setSelectedNode(DiskNodePtr node) {
     const int before = indexOfNode(m_selected);
     m_selected = std::move(node);
     const int after = indexOfNode(m_selected);
-    if (before != after) {
+    if (before != after && isVisible()) {
         QAccessible::State selected;
         selected.selected = true;
         announceItemState(this, before, selected);

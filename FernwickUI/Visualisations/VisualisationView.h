@@ -180,7 +180,7 @@ private:
     void requestPicture();
     /// Makes `picture` (of a scene laid out for `drawnFor`) the one shown.
     void adopt(CanvasRenderer::Picture picture, QSizeF drawnFor, std::uint64_t forData);
-    /// The part of the view a picture of `scene` covers: what of it is in view and as much
+    /// The part of the view a picture of `scene` covers: what of it is in view and half as much
     /// again above and below, widened to where the scene may be cut, on whole device pixels.
     QRectF wantedArea(const ViewScene* scene) const;
     /// The part of the view in its parent (the scroll area's viewport).

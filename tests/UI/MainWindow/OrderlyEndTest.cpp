@@ -171,8 +171,6 @@ private slots:
             OrderlyEnd end(*w.state, {std::chrono::milliseconds(300), std::chrono::milliseconds(1),
                                       [&] { exited = true; }});
             CanvasRenderer& renderer = w.window->resultCanvas()->renderer();
-            end.addWorker([&renderer] { renderer.stop(); },
-                          [&renderer] { return renderer.hasEnded(); });
             QElapsedTimer clock;
             clock.start();
             end.begin();

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QRadialGradient>
 #include <QThread>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <atomic>
@@ -159,8 +160,8 @@ private slots:
         QCOMPARE(one.generations, (std::vector<std::uint64_t>{1, 3}));
     }
 
-    // Fonts load once, first thing, on the renderer's own thread; nothing of the application's
-    // pool is used.
+    // Fonts load once, first thing, on the renderer's own thread: one it keeps of the application
+    // pool's, the only threads the raster engine paints a tall fill on without handing it out.
     void warmsUpOnceOnItsOwnThreadBeforeAnyDrawing() {
         std::atomic<int> warmUps{0};
         std::atomic<QThread*> warmedOn{nullptr};
@@ -179,7 +180,7 @@ private slots:
         }
         QCOMPARE(warmUps.load(), 1);
         QCOMPARE(warmedOn.load(), scene->drawnOn());
-        QVERIFY(warmedOn.load() != QThread::currentThread());
+        QVERIFY(QThreadPool::globalInstance()->contains(warmedOn.load()));
     }
 
     // Ending waits for a drawing under way no longer than its bound, then leaves the thread
