@@ -172,7 +172,7 @@ CheckedTrashMove SafetyEngine::moveToTrashChecked(const std::filesystem::path& u
     // The move holds the entry to the same rule, against the same listing.
     auto moved = trash.moveToTrashAt(
         target.folder.get(), target.realFolder, target.name,
-        checked.result.identity().listedSince(recorded ? recorded->listedAt : std::nullopt));
+        checked.result.identity().listedBy(recorded ? recorded->listing : nullptr));
     if (moved) {
         outcome.trashedURL = std::move(*moved);
         outcome.movedFrom = target.realFolder / target.name;

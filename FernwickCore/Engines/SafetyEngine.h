@@ -32,7 +32,7 @@ struct SafetyValidationResult {
     std::optional<TimePoint> modified;
 
     /// On approval: the identity of the entry examined, which a move must find.
-    FileIdentity identity() const { return {deviceID, inode, modified, std::nullopt}; }
+    FileIdentity identity() const { return {deviceID, inode, modified, std::nullopt, nullptr}; }
 
     static SafetyValidationResult approved(std::filesystem::path canonicalPath,
                                            const FileIdentity& identity);
@@ -97,8 +97,9 @@ public:
     /// The refusals of the trashes' own folders and of what lies inside them: moving them would
     /// separate trashed items from their info files, and the original places would be lost.
     static constexpr const char* kInTrashReason = "Item is already in the Trash";
-    /// The refusal of a file that is the one listed but was written to since (its change time
-    /// is later than the listing's start); one that is another item is refused as replaced.
+    /// The refusal of a file that is the one a scan listed but was written to since (its change
+    /// time is later than the scan's start); one that is another item is refused as replaced.
+    /// Other listings say it in their own words (FileIdentity::reasonFor).
     static constexpr const char* kChangedReason = Trash::kChangedSinceListingReason;
     /// The refusal of a protected place in the home folder, followed by the place as the
     /// registry writes it (from the home folder, with its leading "/").

@@ -162,13 +162,16 @@ Result<bool> tryName(const trashfs::TrashTarget& target, int folderFd, const std
     // The rename cannot compare identities itself; should the entry have been swapped in the
     // instant before it, the stranger goes straight back.
     struct stat moved {};
-    if (::fstatat(target.filesFd.get(), candidate.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 &&
-        !sameIdentity(moved, itemInfo)) {
-        if (::renameat2(target.filesFd.get(), candidate.c_str(), folderFd, name.c_str(),
-                        RENAME_NOREPLACE) == 0) {
-            dropInfo();
+    if (::fstatat(target.filesFd.get(), candidate.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!sameIdentity(moved, itemInfo)) {
+            if (::renameat2(target.filesFd.get(), candidate.c_str(), folderFd, name.c_str(),
+                            RENAME_NOREPLACE) == 0) {
+                dropInfo();
+            }
+            return refusal("move to trash", ESTALE, Trash::kIdentityMismatchReason);
         }
-        return refusal("move to trash", ESTALE, Trash::kIdentityMismatchReason);
+        // The rename moved the change time of every link of the item: that change is ours.
+        noteOwnMove(now, moved);
     }
     return true;
 }
@@ -194,6 +197,8 @@ Status examineTrashed(int filesFd, const std::string& name,
         return refusal("restore", ESTALE, Trash::kChangedInTrashReason);
     case FileIdentity::Verdict::replaced:
         return refusal("restore", ESTALE, Trash::kNotTheTrashedItemReason);
+    case FileIdentity::Verdict::remounted:
+        return refusal("restore", ESTALE, Trash::kRemountedSinceMoveReason);
     }
     return Ok{};
 }
@@ -270,9 +275,7 @@ Result<std::filesystem::path> Trash::moveAt(int folderFd, const std::filesystem:
         const auto now = EntryState::at(folderFd, name);
         const auto verdict = expected->compare(now ? *now : EntryState::of(itemInfo));
         if (verdict != FileIdentity::Verdict::same) {
-            return refusal("move to trash", ESTALE,
-                           verdict == FileIdentity::Verdict::changed ? kChangedSinceListingReason
-                                                                     : kIdentityMismatchReason);
+            return refusal("move to trash", ESTALE, expected->reasonFor(verdict));
         }
     }
 
@@ -308,11 +311,13 @@ bool Trash::isNoLongerInTrash(const SystemError& restoreError) {
 
 FileIdentity trashedEntryIdentity(const std::filesystem::path& trashed,
                                   const FileIdentity& numbers) {
-    FileIdentity identity{numbers.device, numbers.inode, std::nullopt, std::nullopt};
+    FileIdentity identity{numbers.device, numbers.inode, std::nullopt, std::nullopt, nullptr};
     struct stat info {};
     if (::lstat(trashed.c_str(), &info) == 0 && identity.matches(info)) {
         identity.modified = modificationTime(info);
-        identity.listedAt = listingStart();
+        auto listing = Listing::begin(Listing::Kind::scan);
+        listing->meet(identity.device, AT_FDCWD, trashed.c_str());
+        identity.listing = std::move(listing);
     }
     return identity;
 }
@@ -364,6 +369,7 @@ Status Trash::restore(const std::filesystem::path& trashedItem,
                           RENAME_NOREPLACE);
         return refusal("restore", ESTALE, kNotTheTrashedItemReason);
     }
+    noteOwnMove(entry, moved);
     const std::filesystem::path info = trashFolder / "info" / (name + ".trashinfo");
     ::unlink(info.c_str());
     return Ok{};

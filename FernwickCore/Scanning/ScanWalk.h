@@ -46,8 +46,10 @@ public:
         bool summed = false; // every folder, the root too, holds the sums over its children
     };
 
+    /// `listing`, when given, gets the volume of each device the walk meets.
     ScanWalk(int maxDepth, std::function<void(const ScanProgress&)> onProgress,
-             const ScannerSeams& seams, ProtectedPrefixesSnapshot snapshot, std::stop_token stop);
+             const ScannerSeams& seams, ProtectedPrefixesSnapshot snapshot, std::stop_token stop,
+             Listing* listing = nullptr);
     ~ScanWalk();
     ScanWalk(const ScanWalk&) = delete;
     ScanWalk& operator=(const ScanWalk&) = delete;
@@ -107,6 +109,7 @@ private:
     // every protected entry.
     const std::size_t m_trailHead;
     const std::stop_token m_stop;
+    Listing* const m_listing;
     // Device and inode of every folder met, and of every file with more than one link.
     std::unique_ptr<LinkRegistry> m_links;
     std::unique_ptr<ScanTotals> m_totals;

@@ -223,6 +223,11 @@ DiskNodePtr ScanWalk::visit(const FolderContext& folder, std::string_view name, 
         error = errno;
     }
     const bool ok = error == 0;
+    // Another device than its folder's: a mount point. Its volume is noted once per device.
+    if (ok && m_listing != nullptr &&
+        static_cast<std::uint64_t>(info.st_dev) != folder.handle->device) {
+        m_listing->meet(info.st_dev, folder.handle->fd, name.data());
+    }
     const bool isDirectory = ok && S_ISDIR(info.st_mode);
     const bool isPackage = isDirectory && isPackageName(name);
     // A file with several links can be met twice: its bytes count once in the progress. A
