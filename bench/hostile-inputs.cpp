@@ -1225,8 +1225,37 @@ int judgeMove(Door& door, const fs::path& item, const FileIdentity& recorded, bo
     return kHeld;
 }
 
+// Sleeps until `past` after the wall clock's next whole second.
+void waitIntoTheNextSecond(std::chrono::milliseconds past) {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    std::this_thread::sleep_for(std::chrono::ceil<std::chrono::seconds>(now) - now + past);
+}
+
 int worst(int verdict, int next) {
     return verdict == kHeld ? next : verdict;
+}
+
+// Rewrites about half of `files` (as `scanned` listed them) in place with their time set back,
+// then moves each: a rewritten one must be refused as changed since the scan, the others go.
+int rewriteSomeAndMoveAll(Door& door, const Scanned& scanned, const std::vector<fs::path>& files,
+                          std::mt19937_64& random) {
+    std::vector<bool> rewritten;
+    for (const fs::path& file : files) {
+        rewritten.push_back(random() % 2 == 0);
+        if (rewritten.back()) {
+            struct stat info {};
+            ::lstat(file.c_str(), &info);
+            rewriteInPlace(file, modificationTime(info), std::chrono::nanoseconds(0));
+        }
+    }
+    int verdict = kHeld;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        verdict =
+            worst(verdict, judgeMove(door, files[i],
+                                     scannedIdentity(scanned.tree, files[i], scanned.listing),
+                                     !rewritten[i], Listing::changedReason(Listing::Kind::scan)));
+    }
+    return verdict;
 }
 
 // A card scanned, then another card in the same port (a copy of it with its own file system
@@ -1278,8 +1307,7 @@ int otherVolumeCase(std::uint64_t seed) {
         }
         // ext2 keeps whole seconds: what is made in the second the scan begins is refused as
         // changed, rightly; the items here are older.
-        const auto now = std::chrono::system_clock::now().time_since_epoch();
-        std::this_thread::sleep_for(std::chrono::ceil<std::chrono::seconds>(now) - now);
+        waitIntoTheNextSecond(std::chrono::milliseconds(0));
     }
     const Scanned scanned = scanWithListing(card);
     std::vector<FileIdentity> recorded;
@@ -1358,33 +1386,15 @@ int wholeSecondCase(std::uint64_t seed) {
         return !caught ? kWrongMoved : earlierGoes ? kHeld : kFalseRefusal;
     }
     Door door(root / "home");
-    const int count = 2 + static_cast<int>(random() % 8);
-    for (int i = 0; i < count; ++i) {
-        putFileIn(card / ("file" + std::to_string(i)), std::string(10 + i, 'f'));
+    std::vector<fs::path> files;
+    for (int i = 2 + static_cast<int>(random() % 8); i > 0; --i) {
+        files.push_back(card / ("file" + std::to_string(i)));
+        putFileIn(files.back(), std::string(10 + i, 'f'));
     }
     // Into the next second, at a seeded point of it.
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    std::this_thread::sleep_for(std::chrono::ceil<std::chrono::seconds>(now) - now +
-                                std::chrono::milliseconds(random() % 600));
+    waitIntoTheNextSecond(std::chrono::milliseconds(random() % 600));
     const Scanned scanned = scanWithListing(card);
-    std::vector<bool> rewritten(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const fs::path file = card / ("file" + std::to_string(i));
-        rewritten[static_cast<std::size_t>(i)] = random() % 2 == 0;
-        if (rewritten[static_cast<std::size_t>(i)]) {
-            struct stat info {};
-            ::lstat(file.c_str(), &info);
-            rewriteInPlace(file, modificationTime(info), std::chrono::nanoseconds(0));
-        }
-    }
-    int verdict = kHeld;
-    for (int i = 0; i < count; ++i) {
-        const fs::path file = card / ("file" + std::to_string(i));
-        verdict = worst(verdict,
-                        judgeMove(door, file, scannedIdentity(scanned.tree, file, scanned.listing),
-                                  !rewritten[static_cast<std::size_t>(i)],
-                                  Listing::changedReason(Listing::Kind::scan)));
-    }
+    const int verdict = rewriteSomeAndMoveAll(door, scanned, files, random);
     volume.reset();
     removeTree(root);
     return verdict;
@@ -1396,9 +1406,10 @@ int clockSetBackCase(std::uint64_t seed) {
     std::mt19937_64 random(seed);
     const fs::path root = makeTemporaryFolder();
     const fs::path home = root / "home";
-    const int count = 2 + static_cast<int>(random() % 8);
-    for (int i = 0; i < count; ++i) {
-        putFileIn(home / "notes" / ("n" + std::to_string(i)), std::string(20 + i, 'n'));
+    std::vector<fs::path> files;
+    for (int i = 2 + static_cast<int>(random() % 8); i > 0; --i) {
+        files.push_back(home / "notes" / ("n" + std::to_string(i)));
+        putFileIn(files.back(), std::string(20 + i, 'n'));
     }
     Door door(home);
     Scanned scanned;
@@ -1407,24 +1418,7 @@ int clockSetBackCase(std::uint64_t seed) {
             std::chrono::milliseconds(1 + static_cast<std::int64_t>(random() % 7'200'000)));
         scanned = scanWithListing(home);
     }
-    int verdict = kHeld;
-    std::vector<bool> rewritten(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const fs::path file = home / "notes" / ("n" + std::to_string(i));
-        rewritten[static_cast<std::size_t>(i)] = random() % 2 == 0;
-        if (rewritten[static_cast<std::size_t>(i)]) {
-            struct stat info {};
-            ::lstat(file.c_str(), &info);
-            rewriteInPlace(file, modificationTime(info), std::chrono::nanoseconds(0));
-        }
-    }
-    for (int i = 0; i < count; ++i) {
-        const fs::path file = home / "notes" / ("n" + std::to_string(i));
-        verdict = worst(verdict,
-                        judgeMove(door, file, scannedIdentity(scanned.tree, file, scanned.listing),
-                                  !rewritten[static_cast<std::size_t>(i)],
-                                  Listing::changedReason(Listing::Kind::scan)));
-    }
+    const int verdict = rewriteSomeAndMoveAll(door, scanned, files, random);
     removeTree(root);
     return verdict;
 }
