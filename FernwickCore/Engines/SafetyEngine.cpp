@@ -156,7 +156,7 @@ bool SafetyEngine::isProtected(const std::filesystem::path& url) const {
 
 SafetyValidationResult
 SafetyEngine::validateTargetForDeletion(const std::filesystem::path& url,
-                                        std::optional<FileIdentity> recorded) const {
+                                        const std::optional<FileIdentity>& recorded) const {
     return check(url, recorded).result;
 }
 
@@ -183,7 +183,7 @@ CheckedTrashMove SafetyEngine::moveToTrashChecked(const std::filesystem::path& u
 }
 
 SafetyEngine::Checked SafetyEngine::check(const std::filesystem::path& url,
-                                          std::optional<FileIdentity> recorded) const {
+                                          const std::optional<FileIdentity>& recorded) const {
     // 1 and 2, and the item's folder, opened once.
     safety::Target target = safety::resolveTarget(url);
     // 3 to 6 and the ancestors of protected places, against the places as they are now.

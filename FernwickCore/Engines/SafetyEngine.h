@@ -145,7 +145,7 @@ public:
     /// anything.
     SafetyValidationResult
     validateTargetForDeletion(const std::filesystem::path& url,
-                              std::optional<FileIdentity> recorded = {}) const;
+                              const std::optional<FileIdentity>& recorded = {}) const;
 
     /// The one way every remover moves an item to the Trash: runs the check and, on approval,
     /// moves the entry the check examined, through the descriptor of its folder that the check
@@ -160,7 +160,8 @@ public:
 
 private:
     struct Checked;
-    Checked check(const std::filesystem::path& url, std::optional<FileIdentity> recorded) const;
+    Checked check(const std::filesystem::path& url,
+                  const std::optional<FileIdentity>& recorded) const;
     std::optional<SystemError> changeUserList(const std::string& path, bool add);
     std::optional<SystemError> persist(const std::set<std::string>& paths) const;
     std::set<std::string> userPaths() const;

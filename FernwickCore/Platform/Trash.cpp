@@ -227,8 +227,9 @@ std::shared_ptr<Trash> Trash::shared() {
     return instance;
 }
 
-Result<std::filesystem::path> Trash::moveToTrash(const std::filesystem::path& item,
-                                                 std::optional<FileIdentity> expected) const {
+Result<std::filesystem::path>
+Trash::moveToTrash(const std::filesystem::path& item,
+                   const std::optional<FileIdentity>& expected) const {
     std::error_code ec;
     const std::filesystem::path absolute =
         paths::standardize(item.is_absolute() ? item : std::filesystem::absolute(item, ec));
@@ -251,10 +252,9 @@ Result<std::filesystem::path> Trash::moveToTrash(const std::filesystem::path& it
     return moveAt(folderFd.get(), *realFolder, name, absolute, expected);
 }
 
-Result<std::filesystem::path> Trash::moveToTrashAt(int folderFd,
-                                                   const std::filesystem::path& realFolder,
-                                                   const std::string& name,
-                                                   std::optional<FileIdentity> expected) const {
+Result<std::filesystem::path>
+Trash::moveToTrashAt(int folderFd, const std::filesystem::path& realFolder, const std::string& name,
+                     const std::optional<FileIdentity>& expected) const {
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
         return refusal("move to trash", EINVAL,
                        "Cannot move " + name + " to the Trash: it is not an item");
@@ -265,7 +265,7 @@ Result<std::filesystem::path> Trash::moveToTrashAt(int folderFd,
 Result<std::filesystem::path> Trash::moveAt(int folderFd, const std::filesystem::path& realFolder,
                                             const std::string& name,
                                             const std::filesystem::path& shownPath,
-                                            std::optional<FileIdentity> expected) const {
+                                            const std::optional<FileIdentity>& expected) const {
     struct stat itemInfo {};
     if (::fstatat(folderFd, name.c_str(), &itemInfo, AT_SYMLINK_NOFOLLOW) != 0) {
         return SystemError::fromErrno("stat " + shownPath.string());
@@ -324,7 +324,7 @@ FileIdentity trashedEntryIdentity(const std::filesystem::path& trashed,
 
 Status Trash::restore(const std::filesystem::path& trashedItem,
                       const std::filesystem::path& originalPath,
-                      std::optional<FileIdentity> expected) const {
+                      const std::optional<FileIdentity>& expected) const {
     std::error_code ec;
     const std::filesystem::path trashed = paths::standardize(
         trashedItem.is_absolute() ? trashedItem : std::filesystem::absolute(trashedItem, ec));

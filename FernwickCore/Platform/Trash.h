@@ -103,8 +103,9 @@ public:
     /// (FileIdentity::reasonFor). A taken name becomes "name.2.ext", "name.3.ext", ... . On failure
     /// nothing has moved and no info file is left behind. The move is noted as the program's own
     /// (noteOwnMove).
-    Result<std::filesystem::path> moveToTrash(const std::filesystem::path& item,
-                                              std::optional<FileIdentity> expected = {}) const;
+    Result<std::filesystem::path>
+    moveToTrash(const std::filesystem::path& item,
+                const std::optional<FileIdentity>& expected = {}) const;
     /// moveToTrash() for the entry `name` of a folder the caller has already opened (`folderFd`;
     /// O_PATH is enough) and examined through that descriptor; `realFolder` is where that folder
     /// lies (see `descriptorPath`). No path is resolved again, so a folder swapped for a link
@@ -112,7 +113,7 @@ public:
     Result<std::filesystem::path> moveToTrashAt(int folderFd,
                                                 const std::filesystem::path& realFolder,
                                                 const std::string& name,
-                                                std::optional<FileIdentity> expected) const;
+                                                const std::optional<FileIdentity>& expected) const;
 
     /// Moves a trashed item (a path inside some trash's "files/" folder) back to `originalPath`
     /// and removes its info file. Never replaces what stands at `originalPath`: then it fails
@@ -126,7 +127,7 @@ public:
     /// its place and its info file. The restore is noted as the program's own (noteOwnMove).
     Status restore(const std::filesystem::path& trashedItem,
                    const std::filesystem::path& originalPath,
-                   std::optional<FileIdentity> expected = {}) const;
+                   const std::optional<FileIdentity>& expected = {}) const;
 
     /// The number of entries directly inside the home trash's "files/" folder, dot-names
     /// included (a trashed ~/.npm is an item like any other); 0 when it is missing or
@@ -147,7 +148,7 @@ private:
     Result<std::filesystem::path> moveAt(int folderFd, const std::filesystem::path& realFolder,
                                          const std::string& name,
                                          const std::filesystem::path& shownPath,
-                                         std::optional<FileIdentity> expected) const;
+                                         const std::optional<FileIdentity>& expected) const;
 
     Environment m_env;
     Seams m_seams;

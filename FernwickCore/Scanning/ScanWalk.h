@@ -16,6 +16,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <vector>
 
 namespace fernwick::detail {
@@ -87,6 +88,10 @@ private:
     void finishSum(std::shared_ptr<FolderSum> sum);
     DiskNodePtr visit(const FolderContext& folder, std::string_view name, int depth, Local& local,
                       WorkerScratch& scratch, Follow& follow, std::int64_t& ownAllocated);
+    /// Notes in the listing the volume of the entry `name` of `folder` (its `info`, when
+    /// `statted`) when it lies on another device than the folder.
+    void meetMountPoint(bool statted, const struct stat& info, const FolderContext& folder,
+                        std::string_view name) const;
     void queueFor(const DiskNodePtr& node, const FolderContext& folder, int depth, Follow follow,
                   std::int64_t ownAllocated, WalkTotals* walk, std::vector<Task>& pending);
     /// Adds the local counts to the scan's totals and, when it is the walk's time, reports them,

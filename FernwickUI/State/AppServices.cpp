@@ -30,7 +30,7 @@ public:
                      std::function<void(const ScanProgress&)> onProgress) override {
         return m_scanner.scan(rootURL, maxDepth, onProgress, m_listing.get());
     }
-    void listInto(std::shared_ptr<Listing> listing) override { m_listing = std::move(listing); }
+    void listInto(const std::shared_ptr<Listing>& listing) override { m_listing = listing; }
     void cancel() override { m_scanner.cancel(); }
 
 private:

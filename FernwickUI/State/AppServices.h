@@ -43,7 +43,7 @@ public:
                              std::function<void(const ScanProgress&)> onProgress) = 0;
     /// The listing the next scan() belongs to, begun by the caller: the scan notes there the
     /// volume of each device it meets. By default nothing is noted (no volume is compared).
-    virtual void listInto(std::shared_ptr<Listing> listing) { (void)listing; }
+    virtual void listInto(const std::shared_ptr<Listing>& listing) { (void)listing; }
     /// Flags the running scan as cancelled. Any thread.
     virtual void cancel() = 0;
 };

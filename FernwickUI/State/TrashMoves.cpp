@@ -101,7 +101,7 @@ CheckedTrashMove TrashMoves::move(const std::string& name, const std::filesystem
                                   std::optional<FileIdentity> recorded) {
     CheckedTrashMove move;
     if (m_safety && m_trash) {
-        move = m_safety->moveToTrashChecked(url, recorded, *m_trash);
+        move = m_safety->moveToTrashChecked(url, std::move(recorded), *m_trash);
     } else {
         move.validation.isSafe = true;
         move.failure = kNoTrash;
@@ -119,7 +119,9 @@ void TrashMoves::refuse(const std::string& name, const std::filesystem::path& ur
 
 CheckedTrashMover TrashMoves::mover() {
     return [this](const std::string& name, const std::filesystem::path& url,
-                  std::optional<FileIdentity> recorded) { return move(name, url, recorded); };
+                  std::optional<FileIdentity> recorded) {
+        return move(name, url, std::move(recorded));
+    };
 }
 
 void TrashMoves::moveDuplicateCopies(const std::vector<DuplicateCluster>& clusters) {
