@@ -15,8 +15,8 @@
 #include "FernwickCore/Platform/StateFile.h"
 #include "FernwickCore/Platform/Trash.h"
 #include "FernwickCore/Scanning/AsyncDiskScanner.h"
+#include "bench/LoopVolume.h"
 #include "tests/Support/IdentitySeams.h"
-#include "tests/Support/LoopVolume.h"
 #include "tests/Support/SafetyWalk.h"
 #ifdef FERNWICK_HOSTILE_UI
 #include "FernwickUI/State/AppServices.h"
@@ -1271,13 +1271,7 @@ int otherVolumeCase(std::uint64_t seed) {
     const unsigned twist = random() % 3; // another card, the same again, a second mount
     const int count = 2 + static_cast<int>(random() % 10);
     const fs::path first = root / "first.img";
-    std::unique_ptr<test::LoopVolume> mounted;
-    if (test::LoopVolume::makeImage(first)) {
-        mounted = std::make_unique<test::LoopVolume>(first, card);
-        if (!mounted->mounted()) {
-            mounted.reset();
-        }
-    }
+    auto mounted = bench::LoopVolume::make(first, card);
     std::unique_ptr<test::VolumeSeam> seam;
     if (!mounted) {
         seam = std::make_unique<test::VolumeSeam>();
@@ -1295,10 +1289,10 @@ int otherVolumeCase(std::uint64_t seed) {
     }
     if (twist == 0 && mounted) {
         mounted.reset();
-        if (!test::LoopVolume::copyAsAnotherVolume(first, root / "second.img")) {
+        if (!bench::LoopVolume::copyAsAnotherVolume(first, root / "second.img")) {
             return setupFailed(root, "no other volume was made");
         }
-        mounted = std::make_unique<test::LoopVolume>(first, card);
+        mounted = std::make_unique<bench::LoopVolume>(first, card);
     }
     if (twist == 2 && mounted) {
         fs::create_directories(reached);
@@ -1322,7 +1316,7 @@ int otherVolumeCase(std::uint64_t seed) {
     } else if (twist != 2) {
         mounted.reset();
         mounted =
-            std::make_unique<test::LoopVolume>(twist == 0 ? root / "second.img" : first, card);
+            std::make_unique<bench::LoopVolume>(twist == 0 ? root / "second.img" : first, card);
     }
     const std::string reason =
         twist == 0 ? Trash::kIdentityMismatchReason : Listing::remountedReason(Listing::Kind::scan);
@@ -1361,11 +1355,8 @@ int wholeSecondCase(std::uint64_t seed) {
     const fs::path card = root / "home/card";
     fs::create_directories(card);
     const fs::path image = root / "card.img";
-    std::unique_ptr<test::LoopVolume> volume;
-    if (test::LoopVolume::makeImage(image)) {
-        volume = std::make_unique<test::LoopVolume>(image, card);
-    }
-    if (!volume || !volume->mounted()) {
+    auto volume = bench::LoopVolume::make(image, card);
+    if (!volume) {
         // The rule on whole-second stamps: one equal to the start cut to the second is a change.
         const auto start = std::chrono::nanoseconds(
             1'700'000'000'000'000'000LL + static_cast<std::int64_t>(random() % 1'000'000'000));

@@ -12,10 +12,9 @@
 
 namespace fernwick::test {
 
-/// For the object's life every volume read (by a listing or by a check) is the volume the test
-/// says is there now: `set` puts another file system, or the same one through another mount, in
-/// place. Mount ids are of the reusable kind, so that a mount gone is told by
-/// /proc/self/mountinfo on any kernel.
+/// For the object's life every volume read (by a listing or a check) is the one `set` last put
+/// in place. Its mount ids are of the reusable kind: /proc/self/mountinfo tells a gone one on
+/// any kernel.
 class VolumeSeam {
 public:
     /// A mount id no mount has.
@@ -26,8 +25,6 @@ public:
         VolumeIdentity::readThrough(&read);
     }
     ~VolumeSeam() { VolumeIdentity::readThrough(nullptr); }
-    VolumeSeam(const VolumeSeam&) = delete;
-    VolumeSeam& operator=(const VolumeSeam&) = delete;
 
     void set(std::uint64_t fileSystemId, std::uint64_t mountId) {
         s_fileSystemId = fileSystemId;
@@ -59,8 +56,6 @@ class WallClockShift {
 public:
     explicit WallClockShift(std::chrono::nanoseconds shift) { ClockReading::shiftWallClock(shift); }
     ~WallClockShift() { ClockReading::shiftWallClock(std::chrono::nanoseconds(0)); }
-    WallClockShift(const WallClockShift&) = delete;
-    WallClockShift& operator=(const WallClockShift&) = delete;
 };
 
 } // namespace fernwick::test

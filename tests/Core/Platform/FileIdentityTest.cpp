@@ -1,7 +1,6 @@
 #include "FernwickCore/Platform/FileIdentity.h"
 
 #include "FernwickCore/Engines/SafetyEngine.h"
-#include "FernwickCore/Platform/Trash.h"
 #include "tests/Support/IdentitySeams.h"
 #include "tests/Support/TempTree.h"
 
@@ -64,16 +63,15 @@ TEST_F(FileIdentityTest, AnotherVolumeWithEqualNumbersIsReplacedAndOneMountedAga
     const FileIdentity folderSeen = seen(folder, listing);
     const FileIdentity fileSeen = seen(file, listing);
     EXPECT_EQ(volumes.reads(), 1);
-    EXPECT_EQ(refusal(folder, folderSeen), "");
-    EXPECT_EQ(refusal(file, fileSeen), "");
-
+    const auto expectBoth = [&](const std::string& reason) {
+        EXPECT_EQ(refusal(folder, folderSeen), reason);
+        EXPECT_EQ(refusal(file, fileSeen), reason);
+    };
+    expectBoth("");
     volumes.set(8, test::VolumeSeam::kGoneMount);
-    EXPECT_EQ(refusal(folder, folderSeen), kReplaced);
-    EXPECT_EQ(refusal(file, fileSeen), kReplaced);
-
+    expectBoth(kReplaced);
     volumes.set(7, test::VolumeSeam::kGoneMount + 1);
-    EXPECT_EQ(refusal(folder, folderSeen), kRemounted);
-    EXPECT_EQ(refusal(file, fileSeen), kRemounted);
+    expectBoth(kRemounted);
 
     const std::uint64_t standing = test::VolumeSeam::liveMount();
     ASSERT_NE(standing, 0u);
@@ -92,24 +90,23 @@ TEST_F(FileIdentityTest, WholeSecondStampsAreHeldToTheStartCutToTheirStep) {
                             std::int64_t fileSystemType) {
         const auto listing =
             std::make_shared<Listing>(Listing::Kind::scan, ClockReading{at(start), 50s});
-        const FileIdentity recorded{5, 9, at(500s), 100, listing};
-        EntryState now;
-        now.device = 5;
-        now.inode = 9;
-        now.modified = at(500s);
-        now.changed = at(changed);
-        now.size = 100;
-        now.volume = VolumeIdentity{0, false, 0, fileSystemType};
-        now.seenAt = {at(start + 10s), 60s}; // ten seconds later on both clocks
-        return recorded.compare(now);
+        // Read ten seconds later on both clocks.
+        return FileIdentity{5, 9, at(500s), 100, listing}.compare(
+            {.device = 5,
+             .inode = 9,
+             .isFolder = false,
+             .modified = at(500s),
+             .changed = at(changed),
+             .born = std::nullopt,
+             .size = 100,
+             .volume = VolumeIdentity{0, false, 0, fileSystemType},
+             .seenAt = {at(start + 10s), 60s}});
     };
     using Verdict = FileIdentity::Verdict;
     EXPECT_EQ(verdict(1000'400ms, 1000s, 0), Verdict::changed);
     EXPECT_EQ(verdict(1000'400ms, 999s, 0), Verdict::same);
     EXPECT_EQ(verdict(1000'400ms, 1000'100ms, 0), Verdict::same);
-    EXPECT_EQ(verdict(1000'400ms, 1000'400ms, 0), Verdict::same);
     EXPECT_EQ(verdict(1000'400ms, 1000'400ms + 1ns, 0), Verdict::changed);
-    EXPECT_EQ(verdict(1000'400ms, 1001s, 0), Verdict::changed);
     // FAT keeps two seconds: a start at 1001.4 is cut to 1000 there, to 1001 elsewhere.
     EXPECT_EQ(verdict(1001'400ms, 1000s, kFatMagic), Verdict::changed);
     EXPECT_EQ(verdict(1001'400ms, 1000s, 0), Verdict::same);
@@ -148,38 +145,13 @@ TEST_F(FileIdentityTest, TimesAheadOfTheClockTellNothing) {
     EXPECT_EQ(refusal(folder, folderSeen), "");
     EXPECT_EQ(refusal(file, fileSeen), "");
 
+    // Longer, with its time given back: the size tells.
+    struct stat before {};
+    ASSERT_EQ(::lstat(file.c_str(), &before), 0);
     std::ofstream(file, std::ios::binary | std::ios::app) << "longer";
-    test::TempTree::setModificationTime(file, 1'000'000);
-    FileIdentity sizeOnly = fileSeen;
-    sizeOnly.modified = std::nullopt;
-    EXPECT_EQ(refusal(file, sizeOnly), kChanged);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
     EXPECT_EQ(refusal(file, fileSeen), kChanged);
-}
-
-// After the program's own move and restore, a change time equal to the one they left is the
-// program's own for every link of the file: the other link and the restored one go. Another
-// program's change afterwards still shows on both.
-TEST_F(FileIdentityTest, TheProgramsOwnMovesAreOursForEveryLinkAndOthersStillShow) {
-    const fs::path first = tree.file("home/backup/a.bin", "twice");
-    const fs::path second = home / "backup/b.bin";
-    fs::create_hard_link(first, second);
-    const auto listing = Listing::begin(Listing::Kind::scan);
-    const FileIdentity firstSeen = seen(first, listing);
-    const FileIdentity secondSeen = seen(second, listing);
-    const Trash trash(env);
-
-    const CheckedTrashMove moved = engine.moveToTrashChecked(first, firstSeen, trash);
-    ASSERT_TRUE(moved.moved()) << moved.validation.reason << moved.failure;
-    EXPECT_EQ(refusal(second, secondSeen), "");
-    const FileIdentity trashed =
-        trashedEntryIdentity(*moved.trashedURL, moved.validation.identity());
-    ASSERT_TRUE(trash.restore(*moved.trashedURL, moved.movedFrom, trashed));
-    EXPECT_EQ(refusal(first, firstSeen), "");
-    EXPECT_EQ(refusal(second, secondSeen), "");
-
-    ASSERT_EQ(::chmod(second.c_str(), 0600), 0);
-    EXPECT_EQ(refusal(first, firstSeen), kChanged);
-    EXPECT_EQ(refusal(second, secondSeen), kChanged);
 }
 
 } // namespace

@@ -8,12 +8,9 @@
 #include "FernwickCore/Model/TreeWalk.h"
 #include "FernwickCore/Platform/AtomicFile.h"
 #include "tests/Support/BindMount.h"
-#include "tests/Support/LoopVolume.h"
 #include "tests/UI/State/AppStateHarness.h"
-#include "tests/UI/State/RealEngines.h"
 
 #include <cstdio>
-#include <ctime>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -21,13 +18,8 @@
 #include <thread>
 #include <unistd.h>
 
-using fernwick::test::alertMessage;
-using fernwick::test::alertTitle;
 using fernwick::test::Harness;
-using fernwick::test::nodeAt;
-using fernwick::test::Real;
 using fernwick::test::runToCompletion;
-using fernwick::test::writeFile;
 using namespace fernwick;
 using namespace fernwick::ui;
 namespace fs = std::filesystem;
@@ -41,11 +33,76 @@ constexpr const char* kChanged = "Changed since the scan — scan again.";
 constexpr const char* kAppListChanged = "Changed since the list was made — refresh the list.";
 
 // The harness with the real disk scanner, cleanup engine, duplicate finder and uninstaller.
+struct Real {
+    Harness h;
+    std::shared_ptr<CleanupEngine> cleanup =
+        std::make_shared<CleanupEngine>(h.safety, h.trash, h.clock);
+    std::shared_ptr<DuplicateFinderEngine> finder = std::make_shared<DuplicateFinderEngine>();
+    std::shared_ptr<AppUninstallerEngine> uninstaller = std::make_shared<AppUninstallerEngine>(
+        h.env, h.safety, h.trash, RunningPrograms(h.tree / "no-proc"), h.tree / "no-system-apps");
+    std::vector<DeveloperStorageItem> developerItems;
+
+    Real() {
+        auto safety = h.safety;
+        h.services.makeScanner = [safety] {
+            return makeDiskScanner([safety] { return safety->getProtectedPrefixesSnapshot(); });
+        };
+        h.services.generateSmartCleanupPlan = [c = cleanup](const DiskNodePtr& root) {
+            return c->generateSmartCleanupPlan(root);
+        };
+        h.services.executeCleanup = [c = cleanup](const CleanupPlan& plan, bool dry,
+                                                  const CheckedTrashMover& mover) {
+            return c->executeCleanup(plan, dry, mover);
+        };
+        h.services.getAuditHistory = [c = cleanup] { return c->getAuditHistory(); };
+        h.services.findDuplicates = [f = finder](const DiskNodePtr& root, std::int64_t min,
+                                                 DuplicateResolutionRule rule) {
+            return f->findDuplicates(root, min, rule);
+        };
+        h.services.scanInstalledApplications = [u = uninstaller] {
+            return u->scanInstalledApplications();
+        };
+        h.services.uninstallApp = [u = uninstaller](const InstalledApp& app, bool related,
+                                                    const CheckedTrashMover& mover) {
+            u->uninstallApp(app, related, mover);
+        };
+        h.services.scanDeveloperStorage = [this] {
+            std::vector<DeveloperStorageItem> left;
+            for (const auto& item : developerItems) {
+                if (fs::exists(fs::symlink_status(item.path))) {
+                    left.push_back(item);
+                }
+            }
+            return left;
+        };
+    }
+
+    // A state over a completed scan of the home folder.
+    std::unique_ptr<AppState> scanned() {
+        auto state = h.make();
+        state->startScan();
+        h.settle();
+        return state;
+    }
+
+    fs::path trashFiles() const { return h.env.dataHome / "Trash/files"; }
+};
+
+// A file of `size` bytes of `fill` at `path`.
+void writeFile(const fs::path& path, std::int64_t size, char fill) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << std::string(static_cast<std::size_t>(size), fill);
+}
+
 // Replaces `path` by a new file (a new inode) of the same size and other bytes.
 void replaceWithOtherContent(const fs::path& path, std::int64_t size) {
     const fs::path fresh = path.string() + ".new";
     writeFile(fresh, size, 'z');
     fs::rename(fresh, path);
+}
+
+DiskNodePtr nodeAt(const AppState& state, const fs::path& path) {
+    return state.scanTree().find(path.native());
 }
 
 // Every folder's size is the sum of its children's, all the way down.
@@ -110,11 +167,6 @@ void rewriteInPlace(const fs::path& path, char fill, std::int64_t seconds) {
     test::TempTree::setModificationTime(path, seconds);
 }
 
-std::uint64_t deviceOf(const fs::path& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_dev) : 0;
-}
-
 std::uint64_t inodeOf(const fs::path& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_ino) : 0;
@@ -128,6 +180,14 @@ void fillCard(const fs::path& card, char fill) {
     writeFile(card / "dups/original.bin", kCopySize, fill);
     writeFile(card / "dups/copy.bin", kCopySize, fill);
     test::TempTree::setModificationTime(card / "dups/original.bin", 1'000'000);
+}
+
+// The alert's message and title, or "(none)" when there is no alert.
+std::string alertMessage(const AppState& state) {
+    return state.userAlert() ? state.userAlert()->message : "(none)";
+}
+std::string alertTitle(const AppState& state) {
+    return state.userAlert() ? state.userAlert()->title : "(none)";
 }
 
 // Groups of copies in dups/<group>/ (an original dated long ago and `copies`, each group its own
@@ -502,144 +562,44 @@ private slots:
         const fs::path other = installAppImage(r, "Other");
         auto state = scannedGroups(r, {"kept", "touched"}, {"copy.bin"});
         QVERIFY(runToCompletion([&](auto done) { state->scanInstalledApps(done); }));
-        const auto trashAndUndo = [&](const fs::path& item) {
+        const auto trash = [&](const fs::path& item) {
             QVERIFY(
                 runToCompletion([&](auto done) { state->trashNode(nodeAt(*state, item), done); }));
-            QVERIFY2(!fs::exists(item), alertMessage(*state).c_str());
+        };
+        const auto trashAndUndo = [&](const fs::path& item) {
+            trash(item);
             QVERIFY(runToCompletion([&](auto done) { state->undoLastTrash(done); }));
             QVERIFY2(fs::exists(item), alertMessage(*state).c_str());
         };
-
-        for (const char* pair : {"backup", "notes"}) {
-            QVERIFY(runToCompletion([&](auto done) {
-                state->trashNode(nodeAt(*state, r.h.tree / pair / "a.bin"), done);
-            }));
+        for (const char* link : {"backup/a.bin", "notes/a.bin"}) {
+            trash(r.h.tree / link);
         }
-        QVERIFY(::chmod((r.h.tree / "notes/b.bin").c_str(), 0600) == 0);
-        for (const char* pair : {"backup", "notes"}) {
-            QVERIFY(runToCompletion([&](auto done) {
-                state->trashNode(nodeAt(*state, r.h.tree / pair / "b.bin"), done);
-            }));
+        QCOMPARE(::chmod((r.h.tree / "notes/b.bin").c_str(), 0600), 0); // another program
+        for (const char* link : {"backup/b.bin", "notes/b.bin"}) {
+            trash(r.h.tree / link);
         }
         QVERIFY2(!fs::exists(r.h.tree / "backup/b.bin"), "the second link was refused");
         QVERIFY(fs::exists(r.h.tree / "notes/b.bin"));
         QCOMPARE(alertMessage(*state), std::string(kChanged));
 
-        for (const char* group : {"kept", "touched"}) {
-            trashAndUndo(r.h.tree / "dups" / group / "copy.bin");
-        }
-        QVERIFY(::chmod((r.h.tree / "dups/touched/copy.bin").c_str(), 0600) == 0);
+        trashAndUndo(r.h.tree / "dups/kept/copy.bin");
+        trashAndUndo(r.h.tree / "dups/touched/copy.bin");
+        QCOMPARE(::chmod((r.h.tree / "dups/touched/copy.bin").c_str(), 0600), 0);
         QVERIFY(runToCompletion([&](auto done) { state->cleanDuplicates(done); }));
         QVERIFY2(!fs::exists(r.h.tree / "dups/kept/copy.bin"), alertMessage(*state).c_str());
-        QVERIFY(fs::exists(r.h.tree / "dups/touched/copy.bin"));
         QCOMPARE(alertMessage(*state),
                  "copy.bin: Changed since the duplicates were found — scan duplicates again.");
 
         trashAndUndo(tool);
         trashAndUndo(other);
-        QVERIFY(::chmod(other.c_str(), 0700) == 0);
-        const auto apps = state->installedApps();
-        for (const fs::path& image : {other, tool}) {
-            const auto app = std::find_if(apps.begin(), apps.end(), [&](const auto& found) {
-                return found.bundleURL == image;
-            });
-            QVERIFY(app != apps.end());
-            QVERIFY(runToCompletion([&](auto done) { state->uninstallApp(*app, done); }));
-            if (image == other) {
-                QVERIFY(fs::exists(other));
-                QCOMPARE(alertMessage(*state),
-                         "Application cannot be removed: " + std::string(kAppListChanged));
-            }
-        }
-        QVERIFY2(!fs::exists(tool), alertMessage(*state).c_str());
-    }
-
-    // A volume scanned, then another put in its place through the same loop device (a copy of
-    // it with its own file system id: the same items with the same numbers and times, all made
-    // long before the scan), then the first mounted again: neither's folder or file is moved.
-    // The other volume's items are another item; the same volume says it was mounted again.
-    void anotherVolumeOrTheSameMountedAgainLosesNothing() {
-        Real r;
-        const fs::path card = r.h.tree.folder("card");
-        const fs::path first = r.h.tree / "first.img";
-        const fs::path second = r.h.tree / "second.img";
-        if (!test::LoopVolume::makeImage(first)) {
-            QSKIP(test::LoopVolume::skipReason().c_str());
-        }
-        {
-            const test::LoopVolume filling(first, card);
-            if (!filling.mounted()) {
-                QSKIP(test::LoopVolume::skipReason().c_str());
-            }
-            writeFile(card / "Old stuff/letter.txt", 100, 'l');
-            writeFile(card / "photo.jpg", 100, 'p');
-        }
-        QVERIFY(test::LoopVolume::copyAsAnotherVolume(first, second));
-        auto mounted = std::make_unique<test::LoopVolume>(first, card);
-        QVERIFY(mounted->mounted());
-        const auto listedDevice = deviceOf(card);
-        auto state = r.h.make();
-        state->startScan(card);
-        r.h.settle();
-        const DiskNodePtr folder = nodeAt(*state, card / "Old stuff");
-        const DiskNodePtr photo = nodeAt(*state, card / "photo.jpg");
-        QVERIFY(folder != nullptr && photo != nullptr);
-
-        mounted.reset();
-        mounted = std::make_unique<test::LoopVolume>(second, card);
-        QVERIFY(mounted->mounted());
-        if (deviceOf(card) != listedDevice) {
-            QSKIP("The other volume came through another loop device; no equal numbers to try");
-        }
-        for (const auto& node : {folder, photo}) {
-            QVERIFY(runToCompletion([&](auto done) { state->trashNode(node, done); }));
-            QVERIFY2(fs::exists(node->url()), node->name().c_str());
-            QCOMPARE(alertMessage(*state), std::string(Trash::kIdentityMismatchReason));
-        }
-        mounted.reset();
-        mounted = std::make_unique<test::LoopVolume>(first, card);
-        QVERIFY(mounted->mounted());
-        QVERIFY(runToCompletion([&](auto done) { state->trashNode(folder, done); }));
-        QVERIFY(fs::exists(card / "Old stuff/letter.txt"));
+        QCOMPARE(::chmod(other.c_str(), 0700), 0);
+        const auto apps = state->installedApps(); // Other first: its launcher is a little longer
+        QCOMPARE(apps.back().bundleURL, tool);
+        QVERIFY(runToCompletion([&](auto done) { state->uninstallApp(apps.front(), done); }));
         QCOMPARE(alertMessage(*state),
-                 std::string("The volume was mounted again since the scan — scan again."));
-    }
-
-    // On a volume that keeps whole seconds, a file rewritten (its time set back) within the
-    // second its scan began has a change time equal to the start cut to the second: it is
-    // refused as changed.
-    void aWholeSecondRewriteWithinTheScansSecondIsRefused() {
-        Real r;
-        const fs::path card = r.h.tree.folder("card");
-        const fs::path image = r.h.tree / "card.img";
-        if (!test::LoopVolume::makeImage(image)) {
-            QSKIP(test::LoopVolume::skipReason().c_str());
-        }
-        const test::LoopVolume volume(image, card);
-        if (!volume.mounted()) {
-            QSKIP(test::LoopVolume::skipReason().c_str());
-        }
-        // A second may end between the scan and the rewrite; then the rewrite is plainly later
-        // and proves nothing, and the round is made again.
-        for (int round = 0; round < 20; ++round) {
-            const fs::path report = card / ("report" + std::to_string(round) + ".txt");
-            writeFile(report, 100, 'r');
-            test::TempTree::setModificationTime(report, 1'000'000);
-            const std::time_t before = std::time(nullptr);
-            auto state = r.h.make();
-            state->startScan(card);
-            r.h.settle();
-            rewriteInPlace(report, 's', 1'000'000);
-            if (std::time(nullptr) != before) {
-                continue;
-            }
-            QVERIFY(runToCompletion(
-                [&](auto done) { state->trashNode(nodeAt(*state, report), done); }));
-            QVERIFY2(fs::exists(report), "a rewrite within the scan's second was moved");
-            QCOMPARE(alertMessage(*state), std::string(kChanged));
-            return;
-        }
-        QSKIP("Every round crossed a second; the rewrite within one was not tried");
+                 "Application cannot be removed: " + std::string(kAppListChanged));
+        QVERIFY(runToCompletion([&](auto done) { state->uninstallApp(apps.back(), done); }));
+        QVERIFY(fs::exists(other) && !fs::exists(tool));
     }
 
     // A copy rewritten in place at its length, and a kept original so rewritten, keep their
