@@ -45,10 +45,10 @@ std::size_t trailHeadFor(const ProtectedPrefixesSnapshot& snapshot) {
 
 ScanWalk::ScanWalk(int maxDepth, std::function<void(const ScanProgress&)> onProgress,
                    const ScannerSeams& seams, ProtectedPrefixesSnapshot snapshot,
-                   std::stop_token stop)
+                   std::stop_token stop, Listing* listing)
     : m_maxDepth(maxDepth), m_onProgress(std::move(onProgress)), m_seams(seams),
       m_snapshot(std::move(snapshot)), m_aboveRoot(std::make_unique<ProtectedAbove>()),
-      m_trailHead(trailHeadFor(m_snapshot)), m_stop(std::move(stop)),
+      m_trailHead(trailHeadFor(m_snapshot)), m_stop(std::move(stop)), m_listing(listing),
       m_links(std::make_unique<LinkRegistry>()), m_totals(std::make_unique<ScanTotals>()),
       m_pool(seams.workerCount) {
     for (const auto* list : {&m_snapshot.system, &m_snapshot.user}) {
@@ -76,6 +76,9 @@ bool ScanWalk::run(DiskNode& root, const std::string& rootPath, Totals& totals) 
     }
     if (root.inode != 0) {
         m_links->insert(root.deviceID, root.inode);
+    }
+    if (m_listing != nullptr) {
+        m_listing->meet(root.deviceID, fd, "");
     }
     FolderContext rootFolder =
         makeContext(root.linkForChildren(), CategoryEngine::shared().trail(rootPath, m_trailHead),

@@ -158,6 +158,15 @@ ItemFacts factsOf(const struct stat& info, bool ok) {
 
 } // namespace
 
+void ScanWalk::meetMountPoint(bool statted, const struct stat& info, const FolderContext& folder,
+                              std::string_view name) const {
+    // Another device than its folder's: a mount point. Its volume is noted once per device.
+    if (statted && m_listing != nullptr &&
+        static_cast<std::uint64_t>(info.st_dev) != folder.handle->device) {
+        m_listing->meet(info.st_dev, folder.handle->fd, name.data());
+    }
+}
+
 FolderContext ScanWalk::makeContext(PathLinkPtr link, PathTrail trail,
                                     std::shared_ptr<DirHandle> handle, int depth, WalkTotals* walk,
                                     const ProtectedAbove& above, std::string_view wholePath) const {
@@ -230,6 +239,7 @@ DiskNodePtr ScanWalk::visit(const FolderContext& folder, std::string_view name, 
         error = errno;
     }
     const bool ok = error == 0;
+    meetMountPoint(ok, info, folder, name);
     const bool isDirectory = ok && S_ISDIR(info.st_mode);
     const bool isPackage = isDirectory && isPackageName(name);
     // A file with several links can be met twice: its bytes count once in the progress. A
