@@ -1,5 +1,8 @@
 #include "FernwickUI/MainWindow/ModeSwitcher.h"
+#include "FernwickUI/MainWindow/SearchField.h"
+#include "FernwickUI/MainWindow/ShortcutsModal.h"
 #include "FernwickUI/MainWindow/ThemePickerModal.h"
+#include "FernwickUI/MainWindow/TopToolbar.h"
 #include "FernwickUI/Tools/CleanupReviewView.h"
 #include "FernwickUI/Tools/HistoryView.h"
 #include "FernwickUI/Tools/LargeFilesView.h"
@@ -243,6 +246,38 @@ private slots:
         }
         QCOMPARE(names, expected);
         QCOMPARE(names.front(), QStringLiteral("Tarnbrook Classic [active]"));
+    }
+
+    // The key chips (the search field's hint, each shortcut's keys, the active theme's badge)
+    // read as the text they show, with nothing to press.
+    void keyChipsReadAsTheirText() {
+        ToolsHarness w(false);
+        w.open();
+        QStringList expected{QStringLiteral("Ctrl+F")};
+        QList<QWidget*> chips{w.window->topToolbar()->searchField()->hint()};
+        w.state->setActiveModal(ActiveModal::shortcuts);
+        w.h.settle();
+        for (const auto& [title, keys] : ShortcutsModal::shortcuts()) {
+            expected << keys;
+        }
+        for (auto* button : w.window->sheet()->findChildren<StyledButton*>()) {
+            if (button->label() != QStringLiteral("Close")) {
+                chips << button;
+            }
+        }
+        w.state->setActiveModal(ActiveModal::theme);
+        w.h.settle();
+        expected << QStringLiteral("ACTIVE");
+        chips << qobject_cast<ThemePickerModal*>(w.window->sheet())->cards().front()->activeBadge();
+        QStringList read;
+        for (QWidget* chip : chips) {
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(chip);
+            const QAccessibleActionInterface* actions = iface->actionInterface();
+            read << nameOf(iface) +
+                        (iface->role() == QAccessible::StaticText ? "" : " (not text)") +
+                        (actions != nullptr && !actions->actionNames().isEmpty() ? " (acts)" : "");
+        }
+        QCOMPARE(read, expected);
     }
 
     void modeSwitcherReadsAsSevenPageTabs() {
