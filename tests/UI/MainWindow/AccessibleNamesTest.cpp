@@ -248,6 +248,14 @@ private slots:
         QCOMPARE(names.front(), QStringLiteral("Tarnbrook Classic [active]"));
     }
 
+    void theWindowReadsAsAFrameNamedByTheProgram() {
+        ToolsHarness w(false);
+        w.open();
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(w.window.get());
+        QCOMPARE(window->role(), QAccessible::Window);
+        QCOMPARE(nameOf(window), QStringLiteral("Tarnbrook Ridar"));
+    }
+
     // The key chips (the search field's hint, each shortcut's keys, the active theme's badge)
     // read as the text they show, with nothing to press.
     void keyChipsReadAsTheirText() {
