@@ -194,8 +194,9 @@ TEST(AsyncDiskScannerTest, BuildsTheTreeOfARealFolder) {
 }
 
 // A folder holds what its files hold, listed or sized in one pass below the depth: its own entry
-// adds nothing, and a file without blocks counts its length as allocated alike. It counts the items
-// below it alike: a folder that holds something is not one itself, an empty or unreadable one is.
+// adds nothing, and a file without blocks counts its length as allocated alike, in the progress
+// too. It counts the items below it alike: a folder that holds something is not one itself, an
+// empty or unreadable one is.
 TEST(AsyncDiskScannerTest, AFolderHoldsWhatItsFilesHoldAboveAndBelowTheDepth) {
     TempTree tree;
     tree.denseFile("docs/a.txt", 100);
@@ -223,6 +224,9 @@ TEST(AsyncDiskScannerTest, AFolderHoldsWhatItsFilesHoldAboveAndBelowTheDepth) {
         EXPECT_EQ(reports.all.back().scannedBytes, 5400) << depth;
         // Every item met, folders included: docs and the eight below it.
         EXPECT_EQ(reports.all.back().scannedFiles, 9) << depth;
+        if (depth == 6) {
+            EXPECT_EQ(reports.all[reports.all.size() - 2].scannedAllocatedBytes, allocated);
+        }
         if (depth > 1) {
             EXPECT_EQ(child(docs, "empty")->allocatedSize, 0) << depth;
             EXPECT_EQ(child(docs, "empty")->formattedSize(), "Zero KB") << depth;
