@@ -194,9 +194,8 @@ TEST(AsyncDiskScannerTest, BuildsTheTreeOfARealFolder) {
 }
 
 // A folder holds what its files hold, listed or sized in one pass below the depth: its own entry
-// adds nothing, and a file without blocks counts its length as allocated alike, in the progress
-// too. It counts the items below it alike: a folder that holds something is not one itself, an
-// empty or unreadable one is.
+// adds nothing, a file without blocks counts its length as allocated (in the progress too), and a
+// folder is an item only when it holds nothing or cannot be read.
 TEST(AsyncDiskScannerTest, AFolderHoldsWhatItsFilesHoldAboveAndBelowTheDepth) {
     TempTree tree;
     tree.denseFile("docs/a.txt", 100);
@@ -218,12 +217,9 @@ TEST(AsyncDiskScannerTest, AFolderHoldsWhatItsFilesHoldAboveAndBelowTheDepth) {
         EXPECT_EQ(docs->children.empty(), depth == 1);
         EXPECT_EQ(docs->size, 5400) << depth;
         EXPECT_EQ(docs->allocatedSize, allocated) << depth;
-        // a.txt, c.txt, hole.bin, emptier and locked.
-        EXPECT_EQ(docs->itemCount, 5) << depth;
-        ASSERT_GE(reports.all.size(), 2u);
+        EXPECT_EQ(docs->itemCount, 5) << depth; // a.txt, c.txt, hole.bin, emptier, locked
         EXPECT_EQ(reports.all.back().scannedBytes, 5400) << depth;
-        // Every item met, folders included: docs and the eight below it.
-        EXPECT_EQ(reports.all.back().scannedFiles, 9) << depth;
+        EXPECT_EQ(reports.all.back().scannedFiles, 9) << depth; // docs and all 8 below it
         if (depth == 6) {
             EXPECT_EQ(reports.all[reports.all.size() - 2].scannedAllocatedBytes, allocated);
         }

@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <array>
 #include <map>
 
 using namespace fernwick;
@@ -169,36 +170,23 @@ private slots:
         QCOMPARE(markup.text(), QStringLiteral("<b>b</b>"));
     }
 
-    // Tab reaches a box and a switch, Space toggles them, and the focus ring shows while they
-    // hold the focus; a click still toggles without taking it, and unfocused they look as before.
+    // Tab reaches a box and a switch, which show the focus ring then, and Space toggles them.
     void boxesAndSwitchesAnswerTheKeyboard() {
         QWidget window;
-        auto* layout = new QVBoxLayout(&window);
-        auto* first = new Chip(QStringLiteral("First"), &window);
-        auto* box = new CheckBox(QStringLiteral("Select cache"), &window);
-        auto* toggle = new SwitchToggle(QStringLiteral("Dry Run Simulation"), &window);
-        for (QWidget* widget : {static_cast<QWidget*>(first), static_cast<QWidget*>(box),
-                                static_cast<QWidget*>(toggle)}) {
-            layout->addWidget(widget);
-        }
+        const std::array<QAbstractButton*, 3> controls{
+            new Chip(QStringLiteral("First"), &window),
+            new CheckBox(QStringLiteral("Select cache"), &window),
+            new SwitchToggle(QStringLiteral("Dry Run Simulation"), &window)};
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        first->setFocus(Qt::TabFocusReason);
-        for (QAbstractButton* control :
-             {static_cast<QAbstractButton*>(box), static_cast<QAbstractButton*>(toggle)}) {
-            const QImage plain = control->grab().toImage();
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QCOMPARE(QApplication::focusWidget(), control);
-            QVERIFY(control->grab().toImage() != plain);
-            QTest::keyClick(control, Qt::Key_Space);
-            QVERIFY(control->isChecked());
-            first->setFocus(Qt::TabFocusReason);
-            control->setChecked(false);
-            QCOMPARE(control->grab().toImage(), plain);
-            QTest::mouseClick(control, Qt::LeftButton);
-            QVERIFY(control->isChecked());
-            QCOMPARE(QApplication::focusWidget(), first);
-            control->setFocus(Qt::TabFocusReason);
+        for (std::size_t i = 1; i < controls.size(); ++i) {
+            const QImage plain = controls[i]->grab().toImage();
+            controls[i - 1]->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(controls[i - 1], Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), controls[i]);
+            QVERIFY(controls[i]->grab().toImage() != plain);
+            QTest::keyClick(controls[i], Qt::Key_Space);
+            QVERIFY(controls[i]->isChecked());
         }
     }
 

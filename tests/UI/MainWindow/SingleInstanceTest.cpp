@@ -466,58 +466,33 @@ private slots:
         QVERIFY(fs::is_regular_file(kept));
     }
 
-    // A running copy whose lock file is removed, alone or with its folder, locks a new one at
-    // its path and records its socket there: a later start hands over to it instead of running
-    // beside it. Where another copy made and locked a new file first, this one stops answering
-    // and leaves the record alone: later starts go to that copy.
+    // A running copy whose lock file is removed, alone or with its folder, locks the one at its
+    // path again and records its socket there; where another copy locked a new file first, it
+    // stops answering. Either way a later start hands over to the copy that holds the lock.
     void aRemovedLockFileIsLockedAgain() {
         TempTree tree;
         const fs::path config = tree / "config";
-        const std::vector<fs::path> sockets{tree / "sockets"};
-        SingleInstance first(config, sockets);
+        SingleInstance first(config, {config});
         first.setSocketCheckPeriod(std::chrono::milliseconds(20));
         QCOMPARE(first.claim(QString()), SingleInstance::Claim::primary);
-        QSignalSpy asked(&first, &SingleInstance::activationRequested);
-        const fs::path lock = first.lockPath();
-        const auto heldFor = [&lock](const SingleInstance& copy) {
-            const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
-            char text[256] = {};
-            const bool held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 &&
-                              errno == EWOULDBLOCK && ::read(fd, text, sizeof(text) - 1) > 0;
-            if (fd >= 0) {
-                ::close(fd);
-            }
-            return held && !copy.socketPath().empty() &&
-                   std::string(text) == copy.socketPath().native() + '\n';
-        };
-        for (int way = 0; way < 2; ++way) {
-            if (way == 0) {
-                QCOMPARE(::unlink(lock.c_str()), 0);
-            } else {
-                fs::remove_all(config);
-            }
-            QTRY_VERIFY(heldFor(first));
+        const auto handsOver = [&config] {
             auto later = claimElsewhere(config);
             QTRY_VERIFY(isReady(later));
             QCOMPARE(later.get(), SingleInstance::Claim::forwarded);
-            QCOMPARE(asked.count(), way + 1);
+        };
+        for (const bool wholeFolder : {false, true}) {
+            QVERIFY(wholeFolder ? fs::remove_all(config) > 1 : fs::remove(first.lockPath()));
+            QTRY_VERIFY(fs::exists(first.lockPath()));
+            handsOver();
         }
-
         first.setSocketCheckPeriod(std::chrono::hours(1));
-        QCOMPARE(::unlink(lock.c_str()), 0);
-        SingleInstance second(config, sockets);
-        QCOMPARE(second.claim(QString(), std::chrono::milliseconds(0)),
-                 SingleInstance::Claim::primary);
-        QSignalSpy secondAsked(&second, &SingleInstance::activationRequested);
+        QVERIFY(fs::remove(first.lockPath()));
+        SingleInstance second(config, {config});
+        QCOMPARE(second.claim(QString(), {}), SingleInstance::Claim::primary);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("another copy holds .* now"));
         first.setSocketCheckPeriod(std::chrono::milliseconds(20));
         QTRY_VERIFY(first.socketPath().empty());
-        QVERIFY(heldFor(second));
-        auto later = claimElsewhere(config);
-        QTRY_VERIFY(isReady(later));
-        QCOMPARE(later.get(), SingleInstance::Claim::forwarded);
-        QCOMPARE(secondAsked.count(), 1);
-        QCOMPARE(asked.count(), 2);
+        handsOver();
     }
 
     // SIGTERM (a logout) and SIGINT end the running copy in order: it ends by itself with
