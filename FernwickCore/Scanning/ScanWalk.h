@@ -37,8 +37,10 @@ class LinkRegistry;
 /// threads while it is built; the caller reads the tree after the pool has been joined.
 ///
 /// A folder holds what its files and links hold, listed or sized in one pass: its own entry adds
-/// nothing. A folder is walked once per scan: one whose device and inode the scan has already
-/// met (a bind mount of a folder the scan also reaches) holds nothing and gets no children.
+/// nothing, and it counts the items below it alike, a folder among them only when it holds
+/// nothing (or cannot be read). A folder is walked once per scan: one whose device and inode the
+/// scan has already met (a bind mount of a folder the scan also reaches) holds nothing and gets no
+/// children.
 class ScanWalk {
 public:
     struct Totals {

@@ -254,10 +254,9 @@ DiskNodePtr ScanWalk::visit(const FolderContext& folder, std::string_view name, 
     auto node = std::allocate_shared<DiskNode>(ArenaAllocator<DiskNode>(), folder.link,
                                                std::string(name), isDirectory, isPackage);
     const ItemFacts facts = factsOf(info, ok);
-    const std::int64_t allocated = facts.allocated;
     ownAllocated = facts.ownAllocated;
     node->size = facts.size;
-    node->allocatedSize = allocated > 0 ? allocated : node->size;
+    node->allocatedSize = facts.allocated > 0 ? facts.allocated : node->size;
     node->category = verdict.category;
     node->riskLevel = isProtected ? RiskLevel::high : verdict.riskLevel;
     node->confidence = verdict.confidence;
@@ -269,9 +268,11 @@ DiskNodePtr ScanWalk::visit(const FolderContext& folder, std::string_view name, 
 
     local.files += 1;
     local.errors += ok ? 0 : 1;
+    // The progress counts what the node holds: a file without blocks takes its length, as it
+    // does in the tree and below the depth.
     if (!isRepeat || isDirectory) {
         local.logical = saturatingAdd(local.logical, node->size);
-        local.allocated = saturatingAdd(local.allocated, allocated);
+        local.allocated = saturatingAdd(local.allocated, node->allocatedSize);
     }
     if (m_seams.didVisit) {
         m_seams.didVisit(path);
