@@ -88,10 +88,16 @@ Listing::Window Listing::window(const ClockReading& now) const {
     }
     // Both clocks run at the same rate (the kernel slews them alike); only a step of the wall
     // clock parts them. Where it has gone back, times stamped since may be earlier than the
-    // start as it was read.
+    // start as it was read. The two clocks are read one after the other, so a thread put off
+    // between the reads sees them parted by as long as it waited: less than a step is no step
+    // (time daemons slew offsets below 128 ms and step only larger ones, ntpd(8), chrony.conf(5)
+    // makestep), or a file written just before the listing would read as written after it.
     const nanoseconds byBoot = now.boot - m_start.boot;
     const auto byWall = std::chrono::duration_cast<nanoseconds>(now.wall - m_start.wall);
-    const nanoseconds setBack = std::max(nanoseconds(0), byBoot - byWall);
+    nanoseconds setBack = std::max(nanoseconds(0), byBoot - byWall);
+    if (setBack < kLeastStep) {
+        setBack = nanoseconds(0);
+    }
     const TimePoint unset = m_start.wall + std::chrono::duration_cast<TimePoint::duration>(byBoot);
     return {m_start.wall - std::chrono::duration_cast<TimePoint::duration>(setBack),
             std::max(now.wall, unset)};

@@ -70,6 +70,10 @@ public:
         TimePoint horizon;
     };
 
+    /// The least step back of the wall clock that moves the start back: the clocks parted by
+    /// less were only read a moment apart.
+    static constexpr std::chrono::milliseconds kLeastStep{100};
+
     Listing(Kind kind, ClockReading start) : m_kind(kind), m_start(start) {}
     /// A listing that begins now (listingStart(): blocks for up to a clock tick).
     static std::shared_ptr<Listing> begin(Kind kind);

@@ -42,6 +42,22 @@ TEST(ListingTest, EachListingSaysWhatToRedo) {
     EXPECT_FALSE(Listing::isListingReason(Trash::kIdentityMismatchReason));
 }
 
+// The wall and boot clocks are read one after the other: clocks parted by a moment are a thread
+// put off between the reads, not a step, and must not move the start back over a file written
+// just before it; a step back of an hour moves it back by the hour.
+TEST(ListingTest, OnlyAStepBackMovesTheStartBack) {
+    using std::chrono::duration_cast;
+    using namespace std::chrono_literals;
+    const TimePoint begun{duration_cast<TimePoint::duration>(1'000'000s)};
+    const Listing listing(Listing::Kind::scan, ClockReading{begun, 50s});
+    const auto startSeenAt = [&](std::chrono::nanoseconds wallSince) {
+        return listing.window({begun + duration_cast<TimePoint::duration>(wallSince), 60s}).start;
+    };
+    EXPECT_EQ(startSeenAt(10s), begun);
+    EXPECT_EQ(startSeenAt(10s - 30ms), begun);
+    EXPECT_EQ(startSeenAt(10s - 1h), begun - 1h);
+}
+
 // Each listing reads the volume of each device it meets once, however many items lie on it: the
 // scan, the duplicate search and the uninstaller's list.
 TEST(ListingTest, EachListingNotesEachVolumeOnce) {
