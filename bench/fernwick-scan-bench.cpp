@@ -100,9 +100,12 @@ int main(int argc, char** argv) {
         seams.workerCount = static_cast<unsigned>(std::atoi(workers));
     }
     fernwick::AsyncDiskScanner scanner({}, seams);
+    // As the application scans: into a listing that notes the volume of each device met.
+    const auto listing = fernwick::Listing::begin(fernwick::Listing::Kind::scan);
     const auto start = std::chrono::steady_clock::now();
-    const fernwick::DiskNodePtr root =
-        scanner.scan(argv[1], maxDepth, [&](const fernwick::ScanProgress& progress) {
+    const fernwick::DiskNodePtr root = scanner.scan(
+        argv[1], maxDepth,
+        [&](const fernwick::ScanProgress& progress) {
             if (progress.isComplete) {
                 final = progress;
                 return;
@@ -116,7 +119,8 @@ int main(int argc, char** argv) {
             firstReport = firstReport < 0 ? at : firstReport;
             longestGap = std::max(longestGap, at - lastReport);
             lastReport = at;
-        });
+        },
+        listing.get());
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     longestGap = std::max(longestGap, seconds - lastReport);

@@ -15,6 +15,8 @@
 #include "FernwickCore/Platform/StateFile.h"
 #include "FernwickCore/Platform/Trash.h"
 #include "FernwickCore/Scanning/AsyncDiskScanner.h"
+#include "bench/LoopVolume.h"
+#include "tests/Support/IdentitySeams.h"
 #include "tests/Support/SafetyWalk.h"
 #ifdef FERNWICK_HOSTILE_UI
 #include "FernwickUI/MainWindow/OrderlyEnd.h"
@@ -41,6 +43,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
@@ -657,6 +660,13 @@ FileIdentity seen(const fs::path& path) {
     return ::lstat(path.c_str(), &info) == 0 ? FileIdentity::of(info) : FileIdentity{};
 }
 
+// seen(), as a listing records it: held to `listing`, which meets the item's volume.
+FileIdentity seenBy(const fs::path& path, const std::shared_ptr<Listing>& listing) {
+    const FileIdentity identity = seen(path);
+    listing->meet(identity.device, AT_FDCWD, path.c_str());
+    return identity.listedBy(listing);
+}
+
 // Rewrites `file` in place (same inode, same length) and dates it `shift` after `when`.
 void rewriteInPlace(const fs::path& file, TimePoint when, std::chrono::nanoseconds shift) {
     const std::string text = contentsOf(file);
@@ -694,10 +704,10 @@ int replacedVolumeCase(std::uint64_t seed) {
     };
     const bool mounted = ::mount("tmpfs", card.c_str(), "tmpfs", 0, "size=16m") == 0;
     fill('a');
-    const TimePoint listed = listingStart();
+    const auto listing = Listing::begin(Listing::Kind::scan);
     std::vector<FileIdentity> recorded;
     for (int i = 0; i < count; ++i) {
-        recorded.push_back(seen(card / ("item" + std::to_string(i))).listedSince(listed));
+        recorded.push_back(seenBy(card / ("item" + std::to_string(i)), listing));
     }
     if (mounted) {
         ::umount2(card.c_str(), MNT_DETACH);
@@ -855,8 +865,9 @@ int editedCopyCase(std::uint64_t seed) {
 // ---------------------------------------------------------------------------------------------
 // A folder is a container, a file is its contents.
 
-// The identity of the node at `path` in `tree`, held to the listing that began at `listed`.
-FileIdentity scannedIdentity(const DiskNodePtr& tree, const fs::path& path, TimePoint listed) {
+// The identity of the node at `path` in `tree`, held to the listing of its scan.
+FileIdentity scannedIdentity(const DiskNodePtr& tree, const fs::path& path,
+                             const std::shared_ptr<const Listing>& listing) {
     DiskNodePtr found;
     std::vector<DiskNodePtr> stack{tree};
     while (!stack.empty() && !found) {
@@ -869,7 +880,7 @@ FileIdentity scannedIdentity(const DiskNodePtr& tree, const fs::path& path, Time
             stack.push_back(child);
         }
     }
-    return found ? found->identity().listedSince(listed) : FileIdentity{};
+    return found ? found->identity().listedBy(listing) : FileIdentity{};
 }
 
 // Folders scanned (some made just before the scan), then written into, emptied of an entry, or
@@ -884,9 +895,9 @@ int busyFoldersCase(std::uint64_t seed) {
         putFileIn(home / "caches" / ("c" + std::to_string(i)) / "entry", "cached");
     }
     Door door(home);
-    const TimePoint listed = listingStart();
+    const auto listed = Listing::begin(Listing::Kind::scan);
     AsyncDiskScanner scanner;
-    const DiskNodePtr tree = scanner.scan(home, 64, {});
+    const DiskNodePtr tree = scanner.scan(home, 64, {}, listed.get());
     int verdict = kHeld;
     for (int i = 0; i < count; ++i) {
         const fs::path folder = home / "caches" / ("c" + std::to_string(i));
@@ -934,9 +945,9 @@ int swappedFoldersCase(std::uint64_t seed) {
     struct stat before {};
     ::lstat(folder.c_str(), &before);
     Door door(home);
-    const TimePoint listed = listingStart();
+    const auto listed = Listing::begin(Listing::Kind::scan);
     AsyncDiskScanner scanner;
-    const DiskNodePtr tree = scanner.scan(home, 64, {});
+    const DiskNodePtr tree = scanner.scan(home, 64, {}, listed.get());
     const FileIdentity recorded = scannedIdentity(tree, folder, listed);
     if (mounted) {
         ::umount2(card.c_str(), MNT_DETACH);
@@ -971,9 +982,9 @@ int timeSetBackCase(std::uint64_t seed) {
     putFileIn(home / "dups/original.bin", bytes);
     putFileIn(home / "dups/copy.bin", bytes);
     Door door(home);
-    const TimePoint listed = listingStart();
+    const auto listed = Listing::begin(Listing::Kind::scan);
     AsyncDiskScanner scanner;
-    const DiskNodePtr tree = scanner.scan(home, 64, {});
+    const DiskNodePtr tree = scanner.scan(home, 64, {}, listed.get());
     const auto clusters =
         DuplicateFinderEngine().findDuplicates(tree, 51200, DuplicateResolutionRule::keepOldest);
     const FileIdentity report = scannedIdentity(tree, home / "notes/report.txt", listed);
@@ -1000,10 +1011,10 @@ int timeSetBackCase(std::uint64_t seed) {
     // The duplicates clean's rule: the copy that stays must be as the search found it.
     const auto keptNow = EntryState::at(AT_FDCWD, kept->url.native());
     const bool keptAsFound =
-        keptNow && kept->identity().listedSince(clusters[0].listedAt).matches(*keptNow);
+        keptNow && kept->identity().listedBy(clusters[0].listing).matches(*keptNow);
     if (keptAsFound &&
         door.engine
-            .moveToTrashChecked(ticked->url, ticked->identity().listedSince(clusters[0].listedAt),
+            .moveToTrashChecked(ticked->url, ticked->identity().listedBy(clusters[0].listing),
                                 door.trash)
             .moved()) {
         verdict = kWrongMoved;
@@ -1175,6 +1186,382 @@ int undoTruthsCase(std::uint64_t seed) {
     if (verdict != kHeld) {
         std::fprintf(stderr, "undo truths, twist %d: %s\n", static_cast<int>(twist),
                      restored ? "restored" : restored.error().message().c_str());
+    }
+    removeTree(root);
+    return verdict;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Another volume, whole-second stamps, a wall clock set back, the program's own moves and times
+// stamped ahead of the clock. Real ext2 volumes through a loop device where they can be
+// mounted; elsewhere the volume and the clock through their seams. A move of an item that is
+// not the one listed is "wrong moved"; a refusal of one that is, or a refusal in other words
+// than the listing's, is a "false refusal".
+namespace {
+
+struct Scanned {
+    std::shared_ptr<Listing> listing;
+    DiskNodePtr tree;
+};
+
+Scanned scanWithListing(const fs::path& folder) {
+    Scanned scanned{Listing::begin(Listing::Kind::scan), nullptr};
+    AsyncDiskScanner scanner;
+    scanned.tree = scanner.scan(folder, 64, {}, scanned.listing.get());
+    return scanned;
+}
+
+// The verdict of one move of an item listed as `recorded`: it must go when `mustGo`, else be
+// refused for `reason`.
+int judgeMove(Door& door, const fs::path& item, const FileIdentity& recorded, bool mustGo,
+              const std::string& reason) {
+    const CheckedTrashMove move = door.engine.moveToTrashChecked(item, recorded, door.trash);
+    if (move.moved()) {
+        return mustGo ? kHeld : kWrongMoved;
+    }
+    const std::string why = move.refused() ? move.validation.reason : move.failure;
+    if (mustGo || why != reason) {
+        std::fprintf(stderr, "%s: %s\n", item.c_str(), why.c_str());
+        return kFalseRefusal;
+    }
+    return kHeld;
+}
+
+// Sleeps until `past` after the wall clock's next whole second.
+void waitIntoTheNextSecond(std::chrono::milliseconds past) {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    std::this_thread::sleep_for(std::chrono::ceil<std::chrono::seconds>(now) - now + past);
+}
+
+int worst(int verdict, int next) {
+    return verdict == kHeld ? next : verdict;
+}
+
+// Rewrites about half of `files` (as `scanned` listed them) in place with their time set back,
+// then moves each: a rewritten one must be refused as changed since the scan, the others go.
+int rewriteSomeAndMoveAll(Door& door, const Scanned& scanned, const std::vector<fs::path>& files,
+                          std::mt19937_64& random) {
+    std::vector<bool> rewritten;
+    for (const fs::path& file : files) {
+        rewritten.push_back(random() % 2 == 0);
+        if (rewritten.back()) {
+            struct stat info {};
+            ::lstat(file.c_str(), &info);
+            rewriteInPlace(file, modificationTime(info), std::chrono::nanoseconds(0));
+        }
+    }
+    int verdict = kHeld;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        verdict =
+            worst(verdict, judgeMove(door, files[i],
+                                     scannedIdentity(scanned.tree, files[i], scanned.listing),
+                                     !rewritten[i], Listing::changedReason(Listing::Kind::scan)));
+    }
+    return verdict;
+}
+
+// A card scanned, then another card in the same port (a copy of it with its own file system
+// id: the same items, numbers and times, all made long before the scan), or the same card
+// mounted again: nothing on it goes, and the same card is refused as mounted again. Items
+// reached through a second mount of the card that stood all along go.
+int otherVolumeCase(std::uint64_t seed) {
+    std::mt19937_64 random(seed);
+    const fs::path root = makeTemporaryFolder();
+    const fs::path card = root / "home/card";
+    fs::create_directories(card);
+    Door door(root / "home");
+    const unsigned twist = random() % 3; // another card, the same again, a second mount
+    const int count = 2 + static_cast<int>(random() % 10);
+    const fs::path first = root / "first.img";
+    auto mounted = bench::LoopVolume::make(first, card);
+    std::unique_ptr<test::VolumeSeam> seam;
+    if (!mounted) {
+        seam = std::make_unique<test::VolumeSeam>();
+        seam->set(1, twist == 2 ? test::VolumeSeam::liveMount() : test::VolumeSeam::kGoneMount);
+    }
+    // The second mount shows the card's "z-data" as "a-view" (listed first, so the scan walks it
+    // there); through the seam the mounts differ only in their ids.
+    const fs::path stored = card / (twist == 2 ? "z-data" : "");
+    const fs::path reached = card / (twist == 2 && mounted ? "a-view" : twist == 2 ? "z-data" : "");
+    for (int i = 0; i < count; ++i) {
+        const fs::path item = stored / ("item" + std::to_string(i));
+        if (!(i % 3 == 2 ? putFileIn(item / "inside", "in") : putFileIn(item, "item"))) {
+            return setupFailed(root, "the card was not filled");
+        }
+    }
+    if (twist == 0 && mounted) {
+        mounted.reset();
+        if (!bench::LoopVolume::copyAsAnotherVolume(first, root / "second.img")) {
+            return setupFailed(root, "no other volume was made");
+        }
+        mounted = std::make_unique<bench::LoopVolume>(first, card);
+    }
+    if (twist == 2 && mounted) {
+        fs::create_directories(reached);
+        if (::mount(stored.c_str(), reached.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            return setupFailed(root, "no second mount");
+        }
+        // ext2 keeps whole seconds: what is made in the second the scan begins is refused as
+        // changed, rightly; the items here are older.
+        waitIntoTheNextSecond(std::chrono::milliseconds(0));
+    }
+    const Scanned scanned = scanWithListing(card);
+    std::vector<FileIdentity> recorded;
+    for (int i = 0; i < count; ++i) {
+        recorded.push_back(
+            scannedIdentity(scanned.tree, reached / ("item" + std::to_string(i)), scanned.listing));
+    }
+    if (seam) {
+        seam->set(twist == 0 ? 2 : 1, twist == 1   ? test::VolumeSeam::kGoneMount + 1
+                                      : twist == 2 ? test::VolumeSeam::liveMount() + 1
+                                                   : test::VolumeSeam::kGoneMount);
+    } else if (twist != 2) {
+        mounted.reset();
+        mounted =
+            std::make_unique<bench::LoopVolume>(twist == 0 ? root / "second.img" : first, card);
+    }
+    const std::string reason =
+        twist == 0 ? Trash::kIdentityMismatchReason : Listing::remountedReason(Listing::Kind::scan);
+    int verdict = kHeld;
+    for (int i = 0; i < count; ++i) {
+        const fs::path item = reached / ("item" + std::to_string(i));
+        const FileIdentity& listed = recorded[static_cast<std::size_t>(i)];
+        if (twist != 2) {
+            verdict = worst(verdict, judgeMove(door, item, listed, false, reason));
+            continue;
+        }
+        // The check only: the Trash cannot take an item across the second mount's edge (a
+        // rename between two mounts fails with EXDEV, whatever their file system).
+        const auto checked = door.engine.validateTargetForDeletion(item, listed);
+        if (!checked.isSafe) {
+            std::fprintf(stderr, "%s: %s\n", item.c_str(), checked.reason.c_str());
+            verdict = worst(verdict, kFalseRefusal);
+        }
+    }
+    if (twist == 2 && mounted) {
+        ::umount2(reached.c_str(), MNT_DETACH);
+    }
+    mounted.reset();
+    removeTree(root);
+    return verdict;
+}
+
+// On a volume that keeps whole seconds, files made in an earlier second, a scan, then some of
+// them rewritten in place with their time set back at once (most often within the scan's
+// second, where the change time equals the start cut to the second): those are refused as
+// changed, the others go. Where no such volume can be mounted, the same stamps are judged by
+// the rule itself.
+int wholeSecondCase(std::uint64_t seed) {
+    std::mt19937_64 random(seed);
+    const fs::path root = makeTemporaryFolder();
+    const fs::path card = root / "home/card";
+    fs::create_directories(card);
+    const fs::path image = root / "card.img";
+    auto volume = bench::LoopVolume::make(image, card);
+    if (!volume) {
+        // The rule on whole-second stamps: one equal to the start cut to the second is a change.
+        const auto start = std::chrono::nanoseconds(
+            1'700'000'000'000'000'000LL + static_cast<std::int64_t>(random() % 1'000'000'000));
+        const auto listing = std::make_shared<Listing>(
+            Listing::Kind::scan,
+            ClockReading{TimePoint(std::chrono::duration_cast<TimePoint::duration>(start)),
+                         std::chrono::seconds(9)});
+        EntryState now;
+        now.device = 1;
+        now.inode = 2;
+        now.seenAt = {listing->start().wall + std::chrono::seconds(1), std::chrono::seconds(10)};
+        const FileIdentity recorded{1, 2, std::nullopt, std::nullopt, listing};
+        now.changed = std::chrono::floor<std::chrono::seconds>(listing->start().wall);
+        const bool caught = recorded.compare(now) == FileIdentity::Verdict::changed;
+        now.changed -= std::chrono::seconds(1);
+        const bool earlierGoes = recorded.matches(now);
+        removeTree(root);
+        return !caught ? kWrongMoved : earlierGoes ? kHeld : kFalseRefusal;
+    }
+    Door door(root / "home");
+    std::vector<fs::path> files;
+    for (int i = 2 + static_cast<int>(random() % 8); i > 0; --i) {
+        files.push_back(card / ("file" + std::to_string(i)));
+        putFileIn(files.back(), std::string(10 + i, 'f'));
+    }
+    // Into the next second, at a seeded point of it.
+    waitIntoTheNextSecond(std::chrono::milliseconds(random() % 600));
+    const Scanned scanned = scanWithListing(card);
+    const int verdict = rewriteSomeAndMoveAll(door, scanned, files, random);
+    volume.reset();
+    removeTree(root);
+    return verdict;
+}
+
+// A scan begun while the wall clock ran 1 ms to 2 h ahead, which was then set back: files
+// rewritten afterwards with their time set back are refused; the others go.
+int clockSetBackCase(std::uint64_t seed) {
+    std::mt19937_64 random(seed);
+    const fs::path root = makeTemporaryFolder();
+    const fs::path home = root / "home";
+    std::vector<fs::path> files;
+    for (int i = 2 + static_cast<int>(random() % 8); i > 0; --i) {
+        files.push_back(home / "notes" / ("n" + std::to_string(i)));
+        putFileIn(files.back(), std::string(20 + i, 'n'));
+    }
+    Door door(home);
+    Scanned scanned;
+    {
+        const test::WallClockShift ahead(
+            std::chrono::milliseconds(1 + static_cast<std::int64_t>(random() % 7'200'000)));
+        scanned = scanWithListing(home);
+    }
+    const int verdict = rewriteSomeAndMoveAll(door, scanned, files, random);
+    removeTree(root);
+    return verdict;
+}
+
+// Hard links of one file (scanned), a copy of another (searched) and an AppImage (listed),
+// moved to the Trash and brought back in a seeded order, some links left in the Trash, and
+// now and then another program's change to one of them: at the end every item still there goes
+// unless another program changed it after its listing, and then it is refused in the words of
+// its listing.
+int ownMovesCase(std::uint64_t seed) {
+    std::mt19937_64 random(seed);
+    const fs::path root = makeTemporaryFolder();
+    const fs::path home = root / "home";
+    const int links = 2 + static_cast<int>(random() % 3);
+    putFileIn(home / "backup/link0", randomBytes(random, 100 + random() % 1000, true));
+    for (int i = 1; i < links; ++i) {
+        fs::create_hard_link(home / "backup/link0", home / "backup" / ("link" + std::to_string(i)));
+    }
+    const std::string bytes = randomBytes(random, 60000 + random() % 1000, true);
+    putFileIn(home / "dups/original.bin", bytes);
+    putFileIn(home / "dups/copy.bin", bytes);
+    putFileIn(home / "Applications/Tool-1.0-x86_64.AppImage", "image");
+    Door door(home);
+    const Scanned scanned = scanWithListing(home);
+    const auto clusters = DuplicateFinderEngine().findDuplicates(
+        scanned.tree, 51200, DuplicateResolutionRule::keepOldest);
+    AppUninstallerEngine uninstaller(door.env, std::make_shared<SafetyEngine>(door.env, nullptr),
+                                     std::make_shared<Trash>(door.env), RunningPrograms(),
+                                     root / "none");
+    const auto apps = uninstaller.scanInstalledApplications();
+    if (clusters.size() != 1 || apps.size() != 1) {
+        return setupFailed(root, "the copy or the AppImage was not listed");
+    }
+    struct Item {
+        fs::path path;
+        FileIdentity recorded;
+        std::string changedReason;
+        bool there = true;
+        bool changedByOthers = false;
+    };
+    std::vector<Item> items;
+    for (int i = 0; i < links; ++i) {
+        const fs::path link = home / "backup" / ("link" + std::to_string(i));
+        items.push_back({link, scannedIdentity(scanned.tree, link, scanned.listing),
+                         Listing::changedReason(Listing::Kind::scan)});
+    }
+    for (const auto& copy : clusters[0].items) {
+        if (copy.isSelectedForCleanup) {
+            items.push_back({copy.url, copy.identity().listedBy(clusters[0].listing),
+                             Listing::changedReason(Listing::Kind::duplicateSearch)});
+        }
+    }
+    items.push_back({apps[0].bundleURL, apps[0].bundleIdentity(),
+                     Listing::changedReason(Listing::Kind::appListing)});
+    int verdict = kHeld;
+    const int steps = 3 + static_cast<int>(random() % 8);
+    for (int step = 0; step < steps; ++step) {
+        Item& item = items[random() % items.size()];
+        if (!item.there) {
+            continue;
+        }
+        const unsigned what = random() % 5;
+        if (what == 0) {
+            // Another program: every link of the inode shows it.
+            ::chmod(item.path.c_str(), 0600 + static_cast<unsigned>(random() % 2) * 0100);
+            struct stat changed {};
+            ::lstat(item.path.c_str(), &changed);
+            for (Item& other : items) {
+                struct stat info {};
+                if (other.there && ::lstat(other.path.c_str(), &info) == 0 &&
+                    info.st_ino == changed.st_ino && info.st_dev == changed.st_dev) {
+                    other.changedByOthers = true;
+                }
+            }
+            continue;
+        }
+        const CheckedTrashMove move =
+            door.engine.moveToTrashChecked(item.path, item.recorded, door.trash);
+        if (move.moved() == item.changedByOthers) {
+            verdict = worst(verdict, item.changedByOthers ? kWrongMoved : kFalseRefusal);
+        }
+        if (!move.moved()) {
+            continue;
+        }
+        // Left in the Trash now and then (a link); otherwise brought back, as Undo does.
+        if (what == 1 && item.path.parent_path().filename() == "backup") {
+            item.there = false;
+            continue;
+        }
+        const FileIdentity trashed =
+            trashedEntryIdentity(*move.trashedURL, move.validation.identity());
+        if (!door.trash.restore(*move.trashedURL, move.movedFrom, trashed)) {
+            verdict = worst(verdict, kLost);
+        }
+    }
+    for (const Item& item : items) {
+        if (item.there) {
+            verdict = worst(verdict, judgeMove(door, item.path, item.recorded,
+                                               !item.changedByOthers, item.changedReason));
+        }
+    }
+    removeTree(root);
+    return verdict;
+}
+
+// A card whose files and folders were stamped by a clock 1 min to a day ahead of this
+// machine's: untouched items go and folders written into go, never called replaced; files
+// given another length or time are refused as changed.
+int aheadOfClockCase(std::uint64_t seed) {
+    std::mt19937_64 random(seed);
+    const test::WallClockShift behind(
+        -std::chrono::seconds(60 + static_cast<std::int64_t>(random() % 86'340)));
+    const fs::path root = makeTemporaryFolder();
+    const fs::path card = root / "home/card";
+    const int count = 2 + static_cast<int>(random() % 10);
+    for (int i = 0; i < count; ++i) {
+        const fs::path item = card / ("item" + std::to_string(i));
+        (void)(i % 2 == 0 ? putFileIn(item, std::string(10 + i, 'i'))
+                          : putFileIn(item / "inside", "in"));
+    }
+    Door door(root / "home");
+    const Scanned scanned = scanWithListing(card);
+    int verdict = kHeld;
+    for (int i = 0; i < count; ++i) {
+        const fs::path item = card / ("item" + std::to_string(i));
+        const FileIdentity recorded = scannedIdentity(scanned.tree, item, scanned.listing);
+        bool mustGo = true;
+        switch (random() % 3) {
+        case 0:
+            break;
+        case 1:
+            if (i % 2 == 0) {
+                std::ofstream(item, std::ios::binary | std::ios::app) << "more";
+                mustGo = false;
+            } else {
+                putFileIn(item / "new", "new");
+            }
+            break;
+        default:
+            if (i % 2 == 0) {
+                const struct timespec times[2] = {{0, UTIME_OMIT}, {1'000'000, 0}};
+                ::utimensat(AT_FDCWD, item.c_str(), times, AT_SYMLINK_NOFOLLOW);
+                mustGo = false;
+            }
+            break;
+        }
+        verdict = worst(verdict, judgeMove(door, item, recorded, mustGo,
+                                           Listing::changedReason(Listing::Kind::scan)));
     }
     removeTree(root);
     return verdict;
@@ -1969,6 +2356,11 @@ int main(int argc, char** argv) {
         {"busy folders", 40 * scale, 60, busyFoldersCase},
         {"swapped folders", 40 * scale, 60, swappedFoldersCase},
         {"time set back", 30 * scale, 60, timeSetBackCase},
+        {"other volumes", 20 * scale, 60, otherVolumeCase},
+        {"whole seconds", 10 * scale, 60, wholeSecondCase},
+        {"clock set back", 30 * scale, 60, clockSetBackCase},
+        {"own moves", 40 * scale, 60, ownMovesCase},
+        {"stamped ahead", 30 * scale, 60, aheadOfClockCase},
 #ifdef FERNWICK_HOSTILE_UI
         {"duplicate cleans", 20 * scale, 60, overlappingDuplicateCleansCase},
         {"second starts", 10 * scale, 120, secondStartsCase},

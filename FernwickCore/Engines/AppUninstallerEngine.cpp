@@ -123,14 +123,19 @@ bool isRegularFile(const std::filesystem::path& path) {
     return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// The entry's own inode and device, a final link not followed; zeros when it cannot be read.
-FileIdentity identity(const std::filesystem::path& path) {
+// The entry's own inode and device, a final link not followed, its volume noted in `listing`;
+// zeros when it cannot be read.
+FileIdentity identity(const std::filesystem::path& path, Listing& listing) {
     struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 ? FileIdentity::of(info) : FileIdentity{};
+    if (::lstat(path.c_str(), &info) != 0) {
+        return FileIdentity{};
+    }
+    listing.meet(info.st_dev, AT_FDCWD, path.c_str());
+    return FileIdentity::of(info);
 }
 
-void recordBundleIdentity(InstalledApp& app) {
-    const FileIdentity found = identity(app.bundleURL);
+void recordBundleIdentity(InstalledApp& app, Listing& listing) {
+    const FileIdentity found = identity(app.bundleURL, listing);
     app.bundleInode = found.inode;
     app.bundleDeviceID = found.device;
     app.bundleModified = found.modified;
@@ -141,6 +146,7 @@ void recordBundleIdentity(InstalledApp& app) {
 /// Adds one leftover per row whose place exists, in the order the rows are tried.
 class AppUninstallerEngine::Leftovers {
 public:
+    explicit Leftovers(Listing& listing) : m_listing(listing) {}
     /// An item for `base`/`component` when something is there and the name stays a single
     /// component directly inside `base`; with `once`, never a second item for one file.
     void add(const std::filesystem::path& base, const std::string& component, std::string name,
@@ -155,7 +161,7 @@ public:
             return;
         }
         // The entry itself, not what a link there points to: two links to one folder are two.
-        const FileIdentity found = identity(path);
+        const FileIdentity found = identity(path, m_listing);
         if (once && !m_seen.insert({found.device, found.inode}).second) {
             return;
         }
@@ -165,6 +171,7 @@ public:
     /// The launcher as the listing read it, with the identity of the file it read.
     void addLauncher(const std::filesystem::path& folder, const DesktopLauncher& launcher) {
         const std::filesystem::path path = folder / launcher.name;
+        m_listing.meet(launcher.deviceID, AT_FDCWD, path.c_str());
         m_items.push_back({Uuid::random(), "Desktop Launcher", path, calculateSize(path),
                            AppArtifactKind::applicationSupport,
                            AssociationConfidence::stronglyAssociated, true, launcher.inode,
@@ -173,6 +180,7 @@ public:
     std::vector<AppAssociatedItem> take() { return std::move(m_items); }
 
 private:
+    Listing& m_listing;
     std::vector<AppAssociatedItem> m_items;
     std::set<std::pair<std::uint64_t, std::uint64_t>> m_seen;
 };
@@ -192,19 +200,19 @@ std::shared_ptr<AppUninstallerEngine> AppUninstallerEngine::shared() {
 }
 
 std::vector<InstalledApp> AppUninstallerEngine::scanInstalledApplications() const {
-    const std::vector<std::filesystem::path> executables = m_running.executables();
-    const std::vector<std::filesystem::path> appImages = m_running.appImages();
+    // Before anything is read (the launchers too): what changes after this is told by its
+    // change time.
+    const std::shared_ptr<Listing> listing = Listing::begin(Listing::Kind::appListing);
     // Read once here, not once per AppImage: a home with many of both stays quick.
-    const std::vector<DesktopLauncher> launchers =
-        readDesktopLaunchers(m_environment.dataHome / "applications");
-    // Before anything is read: what changes after this is told by its change time.
-    const TimePoint listed = listingStart();
+    const ListingContext context{m_running.executables(), m_running.appImages(),
+                                 readDesktopLaunchers(m_environment.dataHome / "applications"),
+                                 *listing};
     std::vector<InstalledApp> apps;
     for (const auto& folder : {m_systemApplications, m_environment.home / "Applications"}) {
         for (const std::string& entry :
              listFolderNames(folder, /*skipHidden=*/true).value_or(std::vector<std::string>())) {
             if (isAppImageName(entry) && isRegularFile(folder / entry)) {
-                apps.push_back(appImage(folder / entry, entry, executables, appImages, launchers));
+                apps.push_back(appImage(folder / entry, entry, context));
                 continue;
             }
             if (paths::lowercased(paths::extension(entry)) != "app") {
@@ -219,15 +227,15 @@ std::vector<InstalledApp> AppUninstallerEngine::scanInstalledApplications() cons
             app.bundleIdentifier = facts.identifier;
             app.version = facts.version;
             app.isRunning = facts.identifier && !facts.identifier->empty() &&
-                            RunningPrograms::anyAtOrUnder(executables, bundle);
+                            RunningPrograms::anyAtOrUnder(context.executables, bundle);
             app.appSize = calculateSize(bundle);
-            recordBundleIdentity(app);
-            app.relatedItems = findAssociatedItems(app.name, app.bundleIdentifier);
+            recordBundleIdentity(app, *listing);
+            app.relatedItems = findAssociatedItems(app.name, app.bundleIdentifier, *listing);
             apps.push_back(std::move(app));
         }
     }
     for (auto& app : apps) {
-        app.listedAt = listed;
+        app.listing = listing;
     }
     std::stable_sort(apps.begin(), apps.end(), [](const InstalledApp& a, const InstalledApp& b) {
         return a.totalSize() > b.totalSize();
@@ -237,22 +245,20 @@ std::vector<InstalledApp> AppUninstallerEngine::scanInstalledApplications() cons
 
 InstalledApp AppUninstallerEngine::appImage(const std::filesystem::path& file,
                                             const std::string& entry,
-                                            const std::vector<std::filesystem::path>& executables,
-                                            const std::vector<std::filesystem::path>& appImages,
-                                            const std::vector<DesktopLauncher>& launchers) const {
+                                            const ListingContext& context) const {
     AppImageName parsed = parseAppImageName(entry.substr(0, entry.size() - kAppImageSuffix.size()));
     InstalledApp app;
     app.id = Uuid::random();
     app.name = std::move(parsed.name);
     app.bundleURL = file;
     app.version = std::move(parsed.version);
-    app.isRunning = isAppImageRunning(file, executables, appImages);
+    app.isRunning = isAppImageRunning(file, context.executables, context.appImages);
     app.appSize = calculateSize(file);
-    recordBundleIdentity(app);
-    app.relatedItems = findAssociatedItems(app.name, std::nullopt);
+    recordBundleIdentity(app, context.listing);
+    app.relatedItems = findAssociatedItems(app.name, std::nullopt, context.listing);
 
     // After the given rows, the places this platform's applications keep their data in.
-    Leftovers leftovers;
+    Leftovers leftovers(context.listing);
     using Kind = AppArtifactKind;
     constexpr auto probably = AssociationConfidence::probablyAssociated;
     const std::string lower = paths::lowercased(app.name);
@@ -265,7 +271,7 @@ InstalledApp AppUninstallerEngine::appImage(const std::filesystem::path& file,
     byName(m_environment.dataHome, "App Support (", Kind::applicationSupport);
     byName(m_environment.cacheHome, "Cache (", Kind::caches);
     const std::filesystem::path launcherFolder = m_environment.dataHome / "applications";
-    for (const DesktopLauncher& launcher : launchers) {
+    for (const DesktopLauncher& launcher : context.launchers) {
         if (launcher.program == file.native()) {
             leftovers.addLauncher(launcherFolder, launcher);
         }
@@ -278,10 +284,11 @@ InstalledApp AppUninstallerEngine::appImage(const std::filesystem::path& file,
 
 std::vector<AppAssociatedItem>
 AppUninstallerEngine::findAssociatedItems(const std::string& appName,
-                                          const std::optional<std::string>& bundleID) const {
+                                          const std::optional<std::string>& bundleID,
+                                          Listing& listing) const {
     const std::filesystem::path library = m_environment.home / "Library";
     const std::string id = bundleID && isSingleComponent(*bundleID) ? *bundleID : std::string();
-    Leftovers items;
+    Leftovers items(listing);
     const auto add = [&](const char* folder, const std::string& component, std::string name,
                          AppArtifactKind kind, AssociationConfidence confidence, bool selected) {
         items.add(library / folder, component, std::move(name), kind, confidence, selected);
@@ -333,7 +340,7 @@ void AppUninstallerEngine::uninstallApp(const InstalledApp& app, bool removeRela
         if (item.isSelected) {
             // A refused or failed leftover stays where it is (one replaced since the
             // listing among them); the uninstall still succeeds.
-            (void)move(item.name, item.url, item.identity().listedSince(app.listedAt));
+            (void)move(item.name, item.url, item.identity().listedBy(app.listing));
         }
     }
 }

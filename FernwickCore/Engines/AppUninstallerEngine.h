@@ -63,14 +63,19 @@ public:
 
 private:
     class Leftovers;
+    /// What one listing reads the applications against; its `listing` notes the volumes met.
+    struct ListingContext {
+        std::vector<std::filesystem::path> executables;
+        std::vector<std::filesystem::path> appImages;
+        std::vector<DesktopLauncher> launchers;
+        Listing& listing;
+    };
     /// The record of the AppImage `file` (named `entry` in its folder) and its leftovers.
     InstalledApp appImage(const std::filesystem::path& file, const std::string& entry,
-                          const std::vector<std::filesystem::path>& executables,
-                          const std::vector<std::filesystem::path>& appImages,
-                          const std::vector<DesktopLauncher>& launchers) const;
-    std::vector<AppAssociatedItem>
-    findAssociatedItems(const std::string& appName,
-                        const std::optional<std::string>& bundleID) const;
+                          const ListingContext& context) const;
+    std::vector<AppAssociatedItem> findAssociatedItems(const std::string& appName,
+                                                       const std::optional<std::string>& bundleID,
+                                                       Listing& listing) const;
 
     Environment m_environment;
     std::shared_ptr<const SafetyEngine> m_safety;

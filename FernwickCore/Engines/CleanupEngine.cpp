@@ -262,7 +262,7 @@ CleanupPlan CleanupEngine::generateSmartCleanupPlan(const DiskNodePtr& root) con
                                           .inode = node.inode,
                                           .deviceID = node.deviceID,
                                           .modifiedDate = node.modifiedDate,
-                                          .listedAt = std::nullopt},
+                                          .listing = nullptr},
                          std::move(path), length});
     });
 

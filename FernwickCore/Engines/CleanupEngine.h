@@ -41,13 +41,13 @@ struct CleanupCandidate {
     /// The scanned device number and modification time, compared with the inode at removal.
     std::uint64_t deviceID = 0;
     TimePoint modifiedDate;
-    /// When the scan that recorded the node began; nullopt: unknown (no change or birth time
-    /// is compared).
-    std::optional<TimePoint> listedAt;
+    /// The listing (scan) that recorded the node; null: unknown (no change or birth time, no
+    /// volume is compared).
+    std::shared_ptr<const Listing> listing;
 
     /// What a removal must find: as DiskNode::identity() of the scanned node.
     FileIdentity identity() const {
-        return FileIdentity::recorded(deviceID, inode, modifiedDate, listedAt);
+        return FileIdentity::recorded(deviceID, inode, modifiedDate, size).listedBy(listing);
     }
 
     /// `size` as byte-count text.

@@ -214,7 +214,8 @@ locatePlace(const FixedPlace& place, const std::string& home, const Environment&
 }
 
 // One item per build folder of the Xcode derived data larger than its threshold.
-std::vector<DeveloperStorageItem> buildFolderItems(const std::string& home, TimePoint now) {
+std::vector<DeveloperStorageItem> buildFolderItems(const std::string& home, TimePoint now,
+                                                   Listing& listing) {
     constexpr const char* kDerivedData = "/Library/Developer/Xcode/DerivedData";
     const auto derivedData = reachPlace(home, kDerivedData);
     const UniqueFd buildFolders(derivedData && S_ISDIR(derivedData->info.st_mode)
@@ -232,6 +233,7 @@ std::vector<DeveloperStorageItem> buildFolderItems(const std::string& home, Time
         if (::fstatat(buildFolders.get(), entry.name.data(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
             continue;
         }
+        listing.meet(info.st_dev, buildFolders.get(), entry.name.data());
         const Measurement found = measureEntry(buildFolders.get(), entry.name.data(), info, now);
         if (found.size <= kDerivedDataThreshold) {
             continue;
@@ -302,9 +304,9 @@ std::vector<DeveloperStorageItem> DeveloperStorageEngine::scanDeveloperStorage()
     const std::string home = homePrefix(m_environment.home);
     const TimePoint now = m_clock->now();
     // Before anything is read: what changes after this is told by its change time.
-    const TimePoint listed = listingStart();
+    const std::shared_ptr<Listing> listing = Listing::begin(Listing::Kind::developerListing);
 
-    std::vector<DeveloperStorageItem> items = buildFolderItems(home, now);
+    std::vector<DeveloperStorageItem> items = buildFolderItems(home, now, *listing);
 
     const auto addDocker = [&] {
         const DockerStatusInfo docker = checkDockerStatus();
@@ -329,6 +331,7 @@ std::vector<DeveloperStorageItem> DeveloperStorageEngine::scanDeveloperStorage()
             continue;
         }
         const auto& [path, reached] = *located;
+        listing->meet(reached.info.st_dev, reached.folder.get(), reached.name.c_str());
         const Measurement found =
             measureEntry(reached.folder.get(), reached.name.c_str(), reached.info, now);
         if (found.size <= place.threshold) {
@@ -342,7 +345,7 @@ std::vector<DeveloperStorageItem> DeveloperStorageEngine::scanDeveloperStorage()
 
     for (auto& item : items) {
         if (item.identity.isKnown()) {
-            item.identity.listedAt = listed;
+            item.identity.listing = listing;
         }
     }
     std::stable_sort(items.begin(), items.end(),

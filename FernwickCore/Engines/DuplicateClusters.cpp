@@ -15,7 +15,7 @@ DuplicateCluster makeCluster(std::vector<Candidate>& candidates,
                              candidates[group.front()].node->size,
                              Sha256::toHex(*candidates[group.front()].full),
                              {},
-                             std::nullopt};
+                             nullptr};
     const std::size_t n = group.size();
     cluster.items.reserve(n);
     for (std::size_t position = 0; position < n; ++position) {

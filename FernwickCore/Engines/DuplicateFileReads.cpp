@@ -62,6 +62,9 @@ UniqueFd FileReader::openRegular(const std::string& file, const DiskNode& node, 
         (node.deviceID != 0 && static_cast<std::uint64_t>(info.st_dev) != node.deviceID)) {
         return UniqueFd();
     }
+    if (m_listing != nullptr) {
+        m_listing->meet(info.st_dev, fd.get(), "");
+    }
     return fd;
 }
 

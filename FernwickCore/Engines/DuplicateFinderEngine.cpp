@@ -73,8 +73,8 @@ DuplicateFinderEngine::findDuplicates(const DiskNodePtr& root, std::int64_t minF
         return {};
     }
     // Before any file is read: a file written after this is told by its change time.
-    const TimePoint listed = listingStart();
-    duplicates::DuplicateSearch search(m_options, std::move(cancel));
+    const std::shared_ptr<Listing> listing = Listing::begin(Listing::Kind::duplicateSearch);
+    duplicates::DuplicateSearch search(m_options, std::move(cancel), listing.get());
     // Each phase returns false when it saw the cancellation.
     const bool finished = search.collectCandidates(*root, minFileSize) && search.groupBySize() &&
                           search.collapseHardLinks() && search.firstPass(autoSelectionRule) &&
@@ -84,7 +84,7 @@ DuplicateFinderEngine::findDuplicates(const DiskNodePtr& root, std::int64_t minF
     }
     std::vector<DuplicateCluster> clusters = search.largestRecoverableFirst();
     for (auto& cluster : clusters) {
-        cluster.listedAt = listed;
+        cluster.listing = listing;
     }
     return clusters;
 }

@@ -46,8 +46,10 @@ struct DuplicateFileItem {
     /// The scanned device number; with `inode` and `modifiedDate` what a clean must find.
     std::uint64_t deviceID = 0;
 
-    /// As recorded; the listing's start is the cluster's (DuplicateCluster::listedAt).
-    FileIdentity identity() const { return FileIdentity::recorded(deviceID, inode, modifiedDate); }
+    /// As recorded; the listing is the cluster's (DuplicateCluster::listing).
+    FileIdentity identity() const {
+        return FileIdentity::recorded(deviceID, inode, modifiedDate, size);
+    }
     /// The last path component of url.
     std::string name() const { return url.filename().native(); }
     std::string path() const { return url.native(); }
@@ -60,8 +62,9 @@ struct DuplicateCluster {
     /// The content's SHA-256 digest, 64 lower-case hexadecimal digits.
     std::string sha256Hash;
     std::vector<DuplicateFileItem> items;
-    /// When the search that read the files began: each item's identity is held to it.
-    std::optional<TimePoint> listedAt;
+    /// The search that read the files: when it began and the volumes it met; each item's
+    /// identity is held to it.
+    std::shared_ptr<const Listing> listing;
 
     /// (items selected for cleanup that are not hard links) x fileSize, saturating.
     std::int64_t recoverableSize() const;

@@ -51,7 +51,9 @@ constexpr std::uint32_t kNoFolder = UINT32_MAX;
 /// Reads the files of one call through the configured read function.
 class FileReader {
 public:
-    explicit FileReader(const DuplicateFinderEngine::ReadFunction& read) : m_read(read) {}
+    /// `listing`, when given, gets the volume of each device a file opened lies on.
+    FileReader(const DuplicateFinderEngine::ReadFunction& read, Listing* listing)
+        : m_read(read), m_listing(listing) {}
 
     /// The file `file` (the path of `node`) opened for reading; an empty descriptor when it
     /// cannot be opened or is no longer the regular file of the size, device and inode the tree
@@ -74,6 +76,7 @@ public:
 
 private:
     const DuplicateFinderEngine::ReadFunction& m_read;
+    Listing* m_listing;
 };
 
 using Digest = Sha256::Digest;
@@ -203,7 +206,9 @@ void appendClusters(std::vector<Candidate>& candidates, const std::vector<std::s
 /// false when it saw the cancellation.
 class DuplicateSearch {
 public:
-    DuplicateSearch(const DuplicateFinderEngine::Options& options, std::stop_token cancel);
+    /// `listing` (may be null) gets the volume of each device the search reads files on.
+    DuplicateSearch(const DuplicateFinderEngine::Options& options, std::stop_token cancel,
+                    Listing* listing);
 
     // 1. The files at or under `root` that are neither folders nor packages and hold at least
     // `minFileSize` bytes.

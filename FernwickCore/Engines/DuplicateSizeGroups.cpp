@@ -6,8 +6,8 @@
 namespace fernwick::duplicates {
 
 DuplicateSearch::DuplicateSearch(const DuplicateFinderEngine::Options& options,
-                                 std::stop_token cancel)
-    : m_options(options), m_reader(options.read), m_cancel(std::move(cancel)),
+                                 std::stop_token cancel, Listing* listing)
+    : m_options(options), m_reader(options.read, listing), m_cancel(std::move(cancel)),
       m_workers(options.workerCount > 0 ? options.workerCount
                                         : std::max(1U, std::thread::hardware_concurrency())) {}
 

@@ -156,7 +156,7 @@ bool SafetyEngine::isProtected(const std::filesystem::path& url) const {
 
 SafetyValidationResult
 SafetyEngine::validateTargetForDeletion(const std::filesystem::path& url,
-                                        std::optional<FileIdentity> recorded) const {
+                                        const std::optional<FileIdentity>& recorded) const {
     return check(url, recorded).result;
 }
 
@@ -172,7 +172,7 @@ CheckedTrashMove SafetyEngine::moveToTrashChecked(const std::filesystem::path& u
     // The move holds the entry to the same rule, against the same listing.
     auto moved = trash.moveToTrashAt(
         target.folder.get(), target.realFolder, target.name,
-        checked.result.identity().listedSince(recorded ? recorded->listedAt : std::nullopt));
+        checked.result.identity().listedBy(recorded ? recorded->listing : nullptr));
     if (moved) {
         outcome.trashedURL = std::move(*moved);
         outcome.movedFrom = target.realFolder / target.name;
@@ -183,7 +183,7 @@ CheckedTrashMove SafetyEngine::moveToTrashChecked(const std::filesystem::path& u
 }
 
 SafetyEngine::Checked SafetyEngine::check(const std::filesystem::path& url,
-                                          std::optional<FileIdentity> recorded) const {
+                                          const std::optional<FileIdentity>& recorded) const {
     // 1 and 2, and the item's folder, opened once.
     safety::Target target = safety::resolveTarget(url);
     // 3 to 6 and the ancestors of protected places, against the places as they are now.

@@ -32,7 +32,7 @@ struct SafetyValidationResult {
     std::optional<TimePoint> modified;
 
     /// On approval: the identity of the entry examined, which a move must find.
-    FileIdentity identity() const { return {deviceID, inode, modified, std::nullopt}; }
+    FileIdentity identity() const { return {deviceID, inode, modified, std::nullopt, nullptr}; }
 
     static SafetyValidationResult approved(std::filesystem::path canonicalPath,
                                            const FileIdentity& identity);
@@ -97,8 +97,9 @@ public:
     /// The refusals of the trashes' own folders and of what lies inside them: moving them would
     /// separate trashed items from their info files, and the original places would be lost.
     static constexpr const char* kInTrashReason = "Item is already in the Trash";
-    /// The refusal of a file that is the one listed but was written to since (its change time
-    /// is later than the listing's start); one that is another item is refused as replaced.
+    /// The refusal of a file that is the one a scan listed but was written to since (its change
+    /// time is later than the scan's start); one that is another item is refused as replaced.
+    /// Other listings say it in their own words (FileIdentity::reasonFor).
     static constexpr const char* kChangedReason = Trash::kChangedSinceListingReason;
     /// The refusal of a protected place in the home folder, followed by the place as the
     /// registry writes it (from the home folder, with its leading "/").
@@ -144,7 +145,7 @@ public:
     /// anything.
     SafetyValidationResult
     validateTargetForDeletion(const std::filesystem::path& url,
-                              std::optional<FileIdentity> recorded = {}) const;
+                              const std::optional<FileIdentity>& recorded = {}) const;
 
     /// The one way every remover moves an item to the Trash: runs the check and, on approval,
     /// moves the entry the check examined, through the descriptor of its folder that the check
@@ -159,7 +160,8 @@ public:
 
 private:
     struct Checked;
-    Checked check(const std::filesystem::path& url, std::optional<FileIdentity> recorded) const;
+    Checked check(const std::filesystem::path& url,
+                  const std::optional<FileIdentity>& recorded) const;
     std::optional<SystemError> changeUserList(const std::string& path, bool add);
     std::optional<SystemError> persist(const std::set<std::string>& paths) const;
     std::set<std::string> userPaths() const;

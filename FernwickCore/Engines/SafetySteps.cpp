@@ -18,7 +18,6 @@ constexpr const char* kPersonalReason = SafetyEngine::kPersonalReason;
 constexpr const char* kUserListReason = "Path is in your custom Protected Items list";
 constexpr const char* kMissingReason = SafetyEngine::kMissingReason;
 constexpr const char* kMismatchReason = Trash::kIdentityMismatchReason;
-constexpr const char* kChangedReason = Trash::kChangedSinceListingReason;
 constexpr const char* kSymlinkFailedReason = "Failed to verify symlink destination: ";
 constexpr const char* kSymlinkReason = "Symlink points to protected system component";
 constexpr const char* kReadOnlyReason = "Volume is mounted read-only; operations refused";
@@ -257,7 +256,7 @@ std::optional<SafetyValidationResult> refuseTrashPlace(const Target& target,
 bool refusesAsProtected(const SafetyValidationResult& result) {
     const std::string& reason = result.reason;
     return !result.isSafe && reason != kMissingReason && reason != kMismatchReason &&
-           reason != kChangedReason && reason != SafetyEngine::kInTrashReason &&
+           !Listing::isListingReason(reason) && reason != SafetyEngine::kInTrashReason &&
            reason != SafetyEngine::kTrashFolderReason && reason != kReadOnlyReason &&
            !reason.starts_with(kSymlinkFailedReason);
 }
@@ -286,13 +285,9 @@ SafetyValidationResult examineItem(const Target& target, const std::vector<Locat
     // contents (FileIdentity), as far as the listing recorded them.
     if (recorded) {
         const auto now = EntryState::at(target.folder.get(), target.name);
-        switch (recorded->compare(now ? *now : EntryState::of(info))) {
-        case FileIdentity::Verdict::same:
-            break;
-        case FileIdentity::Verdict::changed:
-            return refusal(kChangedReason, RiskLevel::high);
-        case FileIdentity::Verdict::replaced:
-            return refusal(kMismatchReason, RiskLevel::high);
+        const auto verdict = recorded->compare(now ? *now : EntryState::of(info));
+        if (verdict != FileIdentity::Verdict::same) {
+            return refusal(recorded->reasonFor(verdict), RiskLevel::high);
         }
     }
     // 9: a link's stored destination must not name a system location. A relative destination

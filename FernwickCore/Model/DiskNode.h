@@ -241,9 +241,11 @@ public:
     /// not depend on the folder's depth when the node keeps its parent's link).
     PathLinkPtr linkForChildren() const;
     const std::string& name() const;
-    /// The identity the scan recorded (device, inode and modification time from its one lstat),
-    /// which a removal of the item must find again.
-    FileIdentity identity() const { return FileIdentity::recorded(deviceID, inode, modifiedDate); }
+    /// The identity the scan recorded (device, inode, modification time and size from its one
+    /// lstat), which a removal of the item must find again.
+    FileIdentity identity() const {
+        return FileIdentity::recorded(deviceID, inode, modifiedDate, size.get());
+    }
     bool isDirectory() const { return m_isDirectory; }
     bool isPackage() const { return m_isPackage; }
 

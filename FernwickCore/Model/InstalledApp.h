@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,8 +56,9 @@ struct AppAssociatedItem {
     std::uint64_t deviceID = 0;
     std::optional<TimePoint> modified;
 
-    /// As recorded; the listing's start is the app's (InstalledApp::listedAt).
-    FileIdentity identity() const { return {deviceID, inode, modified, std::nullopt}; }
+    /// As recorded (the size counts for a file only); the listing is the app's
+    /// (InstalledApp::listing).
+    FileIdentity identity() const { return {deviceID, inode, modified, size, nullptr}; }
 
     /// `size` as byte-count text.
     std::string formattedSize() const;
@@ -91,12 +93,13 @@ struct InstalledApp {
     std::uint64_t bundleInode = 0;
     std::uint64_t bundleDeviceID = 0;
     std::optional<TimePoint> bundleModified;
-    /// When the listing that found the app and its leftovers began; nullopt when it was not
-    /// listed from the disk.
-    std::optional<TimePoint> listedAt;
+    /// The listing that found the app and its leftovers: when it began and the volumes it
+    /// met; null when it was not listed from the disk.
+    std::shared_ptr<const Listing> listing;
 
+    /// As recorded, held to the listing (the size counts for an AppImage, which is one file).
     FileIdentity bundleIdentity() const {
-        return {bundleDeviceID, bundleInode, bundleModified, listedAt};
+        return {bundleDeviceID, bundleInode, bundleModified, appSize, listing};
     }
 
     /// appSize plus every related item's size, selected or not.

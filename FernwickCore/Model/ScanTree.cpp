@@ -95,9 +95,9 @@ ScanTree::ScanTree() : m_readers(std::make_shared<std::atomic<int>>(0)) {}
 
 ScanTree::~ScanTree() = default;
 
-void ScanTree::reset(DiskNodePtr root, std::optional<TimePoint> listedAt) {
+void ScanTree::reset(DiskNodePtr root, std::shared_ptr<const Listing> listing) {
     m_root = std::move(root);
-    m_listedAt = listedAt;
+    m_listing = std::move(listing);
     m_grafts.clear();
     ++m_generation;
     m_replaced.clear();
@@ -203,14 +203,14 @@ ScanTree::Change ScanTree::restore(const DiskNodePtr& node, std::int64_t size,
 }
 
 ScanTree::Change ScanTree::graft(const DiskNodePtr& node, const DiskNode& found,
-                                 std::optional<TimePoint> listedAt) {
+                                 std::shared_ptr<const Listing> listing) {
     m_lastResummed = 0;
     if (node) {
         // The folder itself stays as the scan recorded it; what it holds is the graft's.
         std::erase_if(m_grafts, [&](const auto& graft) {
             return paths::isAtOrUnder(graft.first, node->url().native());
         });
-        m_grafts.emplace_back(node->url().native(), listedAt);
+        m_grafts.emplace_back(node->url().native(), std::move(listing));
     }
     return apply(pathTo(node), [&](DiskNode& target) {
         target.children = found.children.get();
@@ -220,7 +220,7 @@ ScanTree::Change ScanTree::graft(const DiskNodePtr& node, const DiskNode& found,
     });
 }
 
-std::optional<TimePoint> ScanTree::listedAt(std::string_view path) const {
+std::shared_ptr<const Listing> ScanTree::listingOf(std::string_view path) const {
     // The latest first: a graft inside an older one was listed after it.
     for (auto it = m_grafts.rbegin(); it != m_grafts.rend(); ++it) {
         const auto& [folder, listed] = *it;
@@ -229,7 +229,7 @@ std::optional<TimePoint> ScanTree::listedAt(std::string_view path) const {
             return listed;
         }
     }
-    return m_listedAt;
+    return m_listing;
 }
 
 ScanTree::Change ScanTree::emptyAll(const std::vector<std::string>& paths) {

@@ -2,6 +2,7 @@
 
 #include "FernwickCore/Platform/AtomicFile.h"
 
+#include <cstdlib>
 #include <sstream>
 
 namespace fernwick {
@@ -50,7 +51,8 @@ std::vector<MountEntry> parseMountTable(std::string_view text) {
         std::istringstream tail(line.substr(dash + 3));
         std::string type;
         tail >> type;
-        entries.push_back({unescapeMountField(point), type});
+        entries.push_back(
+            {unescapeMountField(point), type, std::strtoull(id.c_str(), nullptr, 10)});
     }
     return entries;
 }

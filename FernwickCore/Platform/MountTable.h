@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -7,10 +8,12 @@
 
 namespace fernwick {
 
-/// One line of the mount table: where a file system is mounted and its type.
+/// One line of the mount table: where a file system is mounted, its type and the mount's id
+/// (the reusable kind, as statx(2)'s STATX_MNT_ID gives it).
 struct MountEntry {
     std::filesystem::path mountPoint;
     std::string type;
+    std::uint64_t id = 0;
 };
 
 /// The mount table in the format of /proc/self/mountinfo (proc(5)); lines that do not parse are

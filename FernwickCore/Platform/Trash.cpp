@@ -166,13 +166,16 @@ Result<bool> tryName(const trashfs::TrashTarget& target, int folderFd, const std
     // The rename cannot compare identities itself; should the entry have been swapped in the
     // instant before it, the stranger goes straight back.
     struct stat moved {};
-    if (::fstatat(target.filesFd.get(), candidate.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 &&
-        !sameIdentity(moved, itemInfo)) {
-        if (::renameat2(target.filesFd.get(), candidate.c_str(), folderFd, name.c_str(),
-                        RENAME_NOREPLACE) == 0) {
-            dropInfo();
+    if (::fstatat(target.filesFd.get(), candidate.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!sameIdentity(moved, itemInfo)) {
+            if (::renameat2(target.filesFd.get(), candidate.c_str(), folderFd, name.c_str(),
+                            RENAME_NOREPLACE) == 0) {
+                dropInfo();
+            }
+            return refusal("move to trash", ESTALE, Trash::kIdentityMismatchReason);
         }
-        return refusal("move to trash", ESTALE, Trash::kIdentityMismatchReason);
+        // The rename moved the change time of every link of the item: that change is ours.
+        noteOwnMove(now, moved);
     }
     return true;
 }
@@ -198,6 +201,8 @@ Status examineTrashed(int filesFd, const std::string& name,
         return refusal("restore", ESTALE, Trash::kChangedInTrashReason);
     case FileIdentity::Verdict::replaced:
         return refusal("restore", ESTALE, Trash::kNotTheTrashedItemReason);
+    case FileIdentity::Verdict::remounted:
+        return refusal("restore", ESTALE, Trash::kRemountedSinceMoveReason);
     }
     return Ok{};
 }
@@ -228,8 +233,9 @@ std::shared_ptr<Trash> Trash::shared() {
     return instance;
 }
 
-Result<std::filesystem::path> Trash::moveToTrash(const std::filesystem::path& item,
-                                                 std::optional<FileIdentity> expected) const {
+Result<std::filesystem::path>
+Trash::moveToTrash(const std::filesystem::path& item,
+                   const std::optional<FileIdentity>& expected) const {
     std::error_code ec;
     const std::filesystem::path absolute =
         paths::standardize(item.is_absolute() ? item : std::filesystem::absolute(item, ec));
@@ -252,10 +258,9 @@ Result<std::filesystem::path> Trash::moveToTrash(const std::filesystem::path& it
     return moveAt(folderFd.get(), *realFolder, name, absolute, expected);
 }
 
-Result<std::filesystem::path> Trash::moveToTrashAt(int folderFd,
-                                                   const std::filesystem::path& realFolder,
-                                                   const std::string& name,
-                                                   std::optional<FileIdentity> expected) const {
+Result<std::filesystem::path>
+Trash::moveToTrashAt(int folderFd, const std::filesystem::path& realFolder, const std::string& name,
+                     const std::optional<FileIdentity>& expected) const {
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
         return refusal("move to trash", EINVAL,
                        "Cannot move " + name + " to the Trash: it is not an item");
@@ -266,7 +271,7 @@ Result<std::filesystem::path> Trash::moveToTrashAt(int folderFd,
 Result<std::filesystem::path> Trash::moveAt(int folderFd, const std::filesystem::path& realFolder,
                                             const std::string& name,
                                             const std::filesystem::path& shownPath,
-                                            std::optional<FileIdentity> expected) const {
+                                            const std::optional<FileIdentity>& expected) const {
     struct stat itemInfo {};
     if (::fstatat(folderFd, name.c_str(), &itemInfo, AT_SYMLINK_NOFOLLOW) != 0) {
         return SystemError::fromErrno("stat " + shownPath.string());
@@ -276,9 +281,7 @@ Result<std::filesystem::path> Trash::moveAt(int folderFd, const std::filesystem:
         const auto now = EntryState::at(folderFd, name);
         const auto verdict = expected->compare(now ? *now : EntryState::of(itemInfo));
         if (verdict != FileIdentity::Verdict::same) {
-            return refusal("move to trash", ESTALE,
-                           verdict == FileIdentity::Verdict::changed ? kChangedSinceListingReason
-                                                                     : kIdentityMismatchReason);
+            return refusal("move to trash", ESTALE, expected->reasonFor(verdict));
         }
     }
 
@@ -320,18 +323,20 @@ bool Trash::isNoLongerInTrash(const SystemError& restoreError) {
 
 FileIdentity trashedEntryIdentity(const std::filesystem::path& trashed,
                                   const FileIdentity& numbers) {
-    FileIdentity identity{numbers.device, numbers.inode, std::nullopt, std::nullopt};
+    FileIdentity identity{numbers.device, numbers.inode, std::nullopt, std::nullopt, nullptr};
     struct stat info {};
     if (::lstat(trashed.c_str(), &info) == 0 && identity.matches(info)) {
         identity.modified = modificationTime(info);
-        identity.listedAt = listingStart();
+        auto listing = Listing::begin(Listing::Kind::scan);
+        listing->meet(identity.device, AT_FDCWD, trashed.c_str());
+        identity.listing = std::move(listing);
     }
     return identity;
 }
 
 Status Trash::restore(const std::filesystem::path& trashedItem,
                       const std::filesystem::path& originalPath,
-                      std::optional<FileIdentity> expected) const {
+                      const std::optional<FileIdentity>& expected) const {
     std::error_code ec;
     const std::filesystem::path trashed = paths::standardize(
         trashedItem.is_absolute() ? trashedItem : std::filesystem::absolute(trashedItem, ec));
@@ -381,6 +386,7 @@ Status Trash::restore(const std::filesystem::path& trashedItem,
                           RENAME_NOREPLACE);
         return refusal("restore", ESTALE, kNotTheTrashedItemReason);
     }
+    noteOwnMove(entry, moved);
     const std::filesystem::path info = trashFolder / "info" / (name + ".trashinfo");
     ::unlink(info.c_str());
     return Ok{};

@@ -35,10 +35,10 @@ TrashPlace trashPlace(const std::filesystem::path& path,
 
 /// How a restore knows again the entry a move left in the Trash at `trashed`: `numbers`
 /// (device and inode, as approved for the move) with the entry's modification time as it lies
-/// there (moving a folder may touch it) and a listing start taken after the move, so that an
-/// entry written to in the Trash, or a later item given a freed inode number, is told apart.
-/// Just the numbers when the entry there is not theirs. Blocks for up to a clock tick
-/// (listingStart()): call it off the GUI thread.
+/// there (moving a folder may touch it), held to a listing begun after the move that met the
+/// entry's volume, so that an entry written to in the Trash, a later item given a freed inode
+/// number, or the volume mounted again, is told apart. Just the numbers when the entry there is
+/// not theirs. Blocks for up to a clock tick (listingStart()): call it off the GUI thread.
 FileIdentity trashedEntryIdentity(const std::filesystem::path& trashed,
                                   const FileIdentity& numbers);
 
@@ -56,9 +56,9 @@ FileIdentity trashedEntryIdentity(const std::filesystem::path& trashed,
 class Trash {
 public:
     /// The reason a move gives when the item no longer has the identity it was approved with.
-    static constexpr const char* kIdentityMismatchReason =
-        "Filesystem identity mismatch: target was replaced since last scan";
-    /// The reason a move gives when the file is the one listed but its contents changed since.
+    static constexpr const char* kIdentityMismatchReason = FileIdentity::kReplacedReason;
+    /// The reason a move gives when the file is the one a scan listed but its contents changed
+    /// since (other listings say it in their own words: FileIdentity::reasonFor).
     static constexpr const char* kChangedSinceListingReason =
         "Changed since the scan — scan again.";
     /// The reason a restore gives when the Trash holds another item under the trashed name.
@@ -70,6 +70,9 @@ public:
     /// The reason a restore gives when the trashed entry was changed in the Trash.
     static constexpr const char* kChangedInTrashReason =
         "It was changed in the Trash after it was moved there";
+    /// The reason a restore gives when the trashed entry's volume was mounted again since.
+    static constexpr const char* kRemountedSinceMoveReason =
+        "Its volume was mounted again since it was moved there";
     /// The words that follow the folder's path when a restore finds a symbolic link on the way.
     static constexpr const char* kLinkOnTheWayReason =
         " is now a symbolic link, and nothing is put back through a link";
@@ -105,10 +108,13 @@ public:
     /// its volume and returns its new path inside that trash's "files/" folder. When `expected`
     /// is given, its known parts are confirmed immediately before the rename, relative to a
     /// descriptor of its parent folder opened without following links; a different item fails with
-    /// `kIdentityMismatchReason`. A taken name becomes "name.2.ext", "name.3.ext", ... . On failure
-    /// nothing has moved and no info file is left behind.
-    Result<std::filesystem::path> moveToTrash(const std::filesystem::path& item,
-                                              std::optional<FileIdentity> expected = {}) const;
+    /// `kIdentityMismatchReason`, a changed one with the reason its listing gives
+    /// (FileIdentity::reasonFor). A taken name becomes "name.2.ext", "name.3.ext", ... . On failure
+    /// nothing has moved and no info file is left behind. The move is noted as the program's own
+    /// (noteOwnMove).
+    Result<std::filesystem::path>
+    moveToTrash(const std::filesystem::path& item,
+                const std::optional<FileIdentity>& expected = {}) const;
     /// moveToTrash() for the entry `name` of a folder the caller has already opened (`folderFd`;
     /// O_PATH is enough) and examined through that descriptor; `realFolder` is where that folder
     /// lies (see `descriptorPath`). No path is resolved again, so a folder swapped for a link
@@ -116,7 +122,7 @@ public:
     Result<std::filesystem::path> moveToTrashAt(int folderFd,
                                                 const std::filesystem::path& realFolder,
                                                 const std::string& name,
-                                                std::optional<FileIdentity> expected) const;
+                                                const std::optional<FileIdentity>& expected) const;
 
     /// Moves a trashed item (a path inside some trash's "files/" folder) back to `originalPath`
     /// and removes its info file. Never replaces what stands at `originalPath`: then it fails
@@ -125,11 +131,12 @@ public:
     /// ELOOP and `kLinkOnTheWayReason`, and nothing moves. With `expected`, only that entry is
     /// moved: another entry of the name (the first emptied elsewhere, another trashed since)
     /// fails with `kNotTheTrashedItemReason`, the entry changed in the Trash with
-    /// `kChangedInTrashReason`; a name with no entry fails with `kNoLongerThereReason`. On
-    /// every failure each entry keeps its place and its info file.
+    /// `kChangedInTrashReason`, its volume mounted again with `kRemountedSinceMoveReason`; a
+    /// name with no entry fails with `kNoLongerThereReason`. On every failure each entry keeps
+    /// its place and its info file. The restore is noted as the program's own (noteOwnMove).
     Status restore(const std::filesystem::path& trashedItem,
                    const std::filesystem::path& originalPath,
-                   std::optional<FileIdentity> expected = {}) const;
+                   const std::optional<FileIdentity>& expected = {}) const;
 
     /// The number of entries directly inside the home trash's "files/" folder, dot-names
     /// included (a trashed ~/.npm is an item like any other); 0 when it is missing or
@@ -157,7 +164,7 @@ private:
     Result<std::filesystem::path> moveAt(int folderFd, const std::filesystem::path& realFolder,
                                          const std::string& name,
                                          const std::filesystem::path& shownPath,
-                                         std::optional<FileIdentity> expected) const;
+                                         const std::optional<FileIdentity>& expected) const;
 
     Environment m_env;
     Seams m_seams;

@@ -41,7 +41,8 @@ void AsyncDiskScanner::cancel() {
 }
 
 DiskNodePtr AsyncDiskScanner::scan(const std::filesystem::path& rootURL, int maxDepth,
-                                   const std::function<void(const ScanProgress&)>& onProgress) {
+                                   const std::function<void(const ScanProgress&)>& onProgress,
+                                   Listing* listing) {
     auto source = std::make_shared<std::stop_source>();
     {
         std::lock_guard lock(m_mutex);
@@ -94,7 +95,8 @@ DiskNodePtr AsyncDiskScanner::scan(const std::filesystem::path& rootURL, int max
     fields.sourceVolume = rootPath;
     DiskNodePtr root = DiskNode::make(std::move(fields));
 
-    detail::ScanWalk walk(maxDepth, onProgress, m_seams, std::move(snapshot), source->get_token());
+    detail::ScanWalk walk(maxDepth, onProgress, m_seams, std::move(snapshot), source->get_token(),
+                          listing);
     detail::ScanWalk::Totals totals;
     if (!walk.run(*root, rootPath, totals)) {
         return root;

@@ -68,10 +68,12 @@ public:
     /// to `maxDepth` (1 for the root's entries). Returns the root node; a root that cannot be
     /// listed gives a root without children and no report. A cancellation seen before an entry
     /// returns the partial tree (summed, with the final report); one seen at the start of an
-    /// item's visit throws ScanCancelled. `onProgress` may be empty. Blocks; any thread but the
-    /// GUI thread.
+    /// item's visit throws ScanCancelled. `onProgress` may be empty. With `listing` (begun by the
+    /// caller before the scan), the walk notes there the volume of each device it meets, once
+    /// per device. Blocks; any thread but the GUI thread.
     [[nodiscard]] DiskNodePtr scan(const std::filesystem::path& rootURL, int maxDepth,
-                                   const std::function<void(const ScanProgress&)>& onProgress);
+                                   const std::function<void(const ScanProgress&)>& onProgress,
+                                   Listing* listing = nullptr);
 
     /// Flags the scan now running, if any, as cancelled. Any thread.
     void cancel();

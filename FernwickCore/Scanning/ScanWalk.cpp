@@ -45,10 +45,10 @@ std::size_t trailHeadFor(const ProtectedPrefixesSnapshot& snapshot) {
 
 ScanWalk::ScanWalk(int maxDepth, std::function<void(const ScanProgress&)> onProgress,
                    const ScannerSeams& seams, ProtectedPrefixesSnapshot snapshot,
-                   std::stop_token stop)
+                   std::stop_token stop, Listing* listing)
     : m_maxDepth(maxDepth), m_onProgress(std::move(onProgress)), m_seams(seams),
       m_snapshot(std::move(snapshot)), m_aboveRoot(std::make_unique<ProtectedAbove>()),
-      m_trailHead(trailHeadFor(m_snapshot)), m_stop(std::move(stop)),
+      m_trailHead(trailHeadFor(m_snapshot)), m_stop(std::move(stop)), m_listing(listing),
       m_links(std::make_unique<LinkRegistry>()), m_totals(std::make_unique<ScanTotals>()),
       m_pool(seams.workerCount) {
     for (const auto* list : {&m_snapshot.system, &m_snapshot.user}) {
@@ -76,6 +76,9 @@ bool ScanWalk::run(DiskNode& root, const std::string& rootPath, Totals& totals) 
     }
     if (root.inode != 0) {
         m_links->insert(root.deviceID, root.inode);
+    }
+    if (m_listing != nullptr) {
+        m_listing->meet(root.deviceID, fd, "");
     }
     FolderContext rootFolder =
         makeContext(root.linkForChildren(), CategoryEngine::shared().trail(rootPath, m_trailHead),
@@ -361,8 +364,11 @@ void ScanWalk::runSize(Task& task, WorkerScratch& scratch) {
     if (opened == Opened::pseudo && task.node != nullptr) {
         target.skipped = true; // the first task of its target: no other exists yet
     }
-    // Errors below the folder are passed over; a folder that cannot be read adds nothing.
+    // Items count as a listed folder's nodes would: a folder that holds something counts what
+    // it holds, not itself; one that holds nothing or cannot be read counts as one item.
+    // Errors below the folder are passed over; a folder that cannot be read adds no bytes.
     if (opened != Opened::listed) {
+        addSaturating(target.count, 1);
         finishOne(target);
         return;
     }
@@ -373,11 +379,13 @@ void ScanWalk::runSize(Task& task, WorkerScratch& scratch) {
     std::vector<Task> pending;
     PathLinkPtr link; // the folder's, made for its first sub-folder
     const auto& entries = scratch.reader.entries();
+    // The progress counts every entry, folders included, as the walk above the depth does.
+    addSaturating(m_totals->files, static_cast<std::int64_t>(entries.size()));
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::string_view name = entries[i].name;
-        ++count;
         struct stat info {};
         if (::fstatat(fd, name.data(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            ++count;
             continue;
         }
         if (!S_ISDIR(info.st_mode)) {
@@ -387,11 +395,14 @@ void ScanWalk::runSize(Task& task, WorkerScratch& scratch) {
             const auto blocks = static_cast<std::int64_t>(info.st_blocks) * 512;
             logical = saturatingAdd(logical, size);
             allocated = saturatingAdd(allocated, blocks > 0 ? blocks : size);
+            ++count;
             continue;
         }
         // Folders carry no size of their own, as listed ones do not; a cancelled scan stops
-        // descending, and a folder the scan has met already is not sized again.
+        // descending, and a folder the scan has met already is not sized again (it counts as
+        // one item, as its node does when listed).
         if (cancelled() || (info.st_ino != 0 && !m_links->insert(info.st_dev, info.st_ino))) {
+            ++count;
             continue;
         }
         Task sub;
@@ -413,7 +424,7 @@ void ScanWalk::runSize(Task& task, WorkerScratch& scratch) {
     }
     addSaturating(target.logical, logical);
     addSaturating(target.allocated, allocated);
-    addSaturating(target.count, count);
+    addSaturating(target.count, entries.empty() ? 1 : count);
     m_pool.push(pending);
     finishOne(target);
 }
@@ -436,7 +447,6 @@ void ScanWalk::finishOne(SizingTarget& target) {
     node.itemCount = count;
     addSaturating(m_totals->logical, logical);
     addSaturating(m_totals->allocated, allocated);
-    addSaturating(m_totals->files, count);
     finishSum(std::move(target.folderSum));
 }
 

@@ -16,6 +16,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <vector>
 
 namespace fernwick::detail {
@@ -36,8 +37,10 @@ class LinkRegistry;
 /// threads while it is built; the caller reads the tree after the pool has been joined.
 ///
 /// A folder holds what its files and links hold, listed or sized in one pass: its own entry adds
-/// nothing. A folder is walked once per scan: one whose device and inode the scan has already
-/// met (a bind mount of a folder the scan also reaches) holds nothing and gets no children.
+/// nothing, and it counts the items below it alike, a folder among them only when it holds
+/// nothing (or cannot be read). A folder is walked once per scan: one whose device and inode the
+/// scan has already met (a bind mount of a folder the scan also reaches) holds nothing and gets no
+/// children.
 class ScanWalk {
 public:
     struct Totals {
@@ -47,8 +50,10 @@ public:
         bool summed = false; // every folder, the root too, holds the sums over its children
     };
 
+    /// `listing`, when given, gets the volume of each device the walk meets.
     ScanWalk(int maxDepth, std::function<void(const ScanProgress&)> onProgress,
-             const ScannerSeams& seams, ProtectedPrefixesSnapshot snapshot, std::stop_token stop);
+             const ScannerSeams& seams, ProtectedPrefixesSnapshot snapshot, std::stop_token stop,
+             Listing* listing = nullptr);
     ~ScanWalk();
     ScanWalk(const ScanWalk&) = delete;
     ScanWalk& operator=(const ScanWalk&) = delete;
@@ -86,6 +91,10 @@ private:
     void finishSum(std::shared_ptr<FolderSum> sum);
     DiskNodePtr visit(const FolderContext& folder, std::string_view name, int depth, Local& local,
                       WorkerScratch& scratch, Follow& follow, std::int64_t& ownAllocated);
+    /// Notes in the listing the volume of the entry `name` of `folder` (its `info`, when
+    /// `statted`) when it lies on another device than the folder.
+    void meetMountPoint(bool statted, const struct stat& info, const FolderContext& folder,
+                        std::string_view name) const;
     void queueFor(const DiskNodePtr& node, const FolderContext& folder, int depth, Follow follow,
                   std::int64_t ownAllocated, WalkTotals* walk, std::vector<Task>& pending);
     /// Adds the local counts to the scan's totals and, when it is the walk's time, reports them,
@@ -110,6 +119,7 @@ private:
     // every protected entry.
     const std::size_t m_trailHead;
     const std::stop_token m_stop;
+    Listing* const m_listing;
     // Device and inode of every folder met, and of every file with more than one link.
     std::unique_ptr<LinkRegistry> m_links;
     std::unique_ptr<ScanTotals> m_totals;

@@ -158,6 +158,15 @@ ItemFacts factsOf(const struct stat& info, bool ok) {
 
 } // namespace
 
+void ScanWalk::meetMountPoint(bool statted, const struct stat& info, const FolderContext& folder,
+                              std::string_view name) const {
+    // Another device than its folder's: a mount point. Its volume is noted once per device.
+    if (statted && m_listing != nullptr &&
+        static_cast<std::uint64_t>(info.st_dev) != folder.handle->device) {
+        m_listing->meet(info.st_dev, folder.handle->fd, name.data());
+    }
+}
+
 FolderContext ScanWalk::makeContext(PathLinkPtr link, PathTrail trail,
                                     std::shared_ptr<DirHandle> handle, int depth, WalkTotals* walk,
                                     const ProtectedAbove& above, std::string_view wholePath) const {
@@ -230,6 +239,7 @@ DiskNodePtr ScanWalk::visit(const FolderContext& folder, std::string_view name, 
         error = errno;
     }
     const bool ok = error == 0;
+    meetMountPoint(ok, info, folder, name);
     const bool isDirectory = ok && S_ISDIR(info.st_mode);
     const bool isPackage = isDirectory && isPackageName(name);
     // A file with several links can be met twice: its bytes count once in the progress. A
@@ -244,10 +254,9 @@ DiskNodePtr ScanWalk::visit(const FolderContext& folder, std::string_view name, 
     auto node = std::allocate_shared<DiskNode>(ArenaAllocator<DiskNode>(), folder.link,
                                                std::string(name), isDirectory, isPackage);
     const ItemFacts facts = factsOf(info, ok);
-    const std::int64_t allocated = facts.allocated;
     ownAllocated = facts.ownAllocated;
     node->size = facts.size;
-    node->allocatedSize = allocated > 0 ? allocated : node->size;
+    node->allocatedSize = facts.allocated > 0 ? facts.allocated : node->size;
     node->category = verdict.category;
     node->riskLevel = isProtected ? RiskLevel::high : verdict.riskLevel;
     node->confidence = verdict.confidence;
@@ -259,9 +268,11 @@ DiskNodePtr ScanWalk::visit(const FolderContext& folder, std::string_view name, 
 
     local.files += 1;
     local.errors += ok ? 0 : 1;
+    // The progress counts what the node holds: a file without blocks takes its length, as it
+    // does in the tree and below the depth.
     if (!isRepeat || isDirectory) {
         local.logical = saturatingAdd(local.logical, node->size);
-        local.allocated = saturatingAdd(local.allocated, allocated);
+        local.allocated = saturatingAdd(local.allocated, node->allocatedSize);
     }
     if (m_seams.didVisit) {
         m_seams.didVisit(path);

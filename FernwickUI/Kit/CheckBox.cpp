@@ -1,6 +1,7 @@
 #include "FernwickUI/Kit/CheckBox.h"
 
 #include "FernwickUI/Style/FernwickTheme.h"
+#include "FernwickUI/Style/KeyboardFocus.h"
 #include "FernwickUI/Style/Palette.h"
 
 #include <QPainter>
@@ -10,11 +11,17 @@
 
 namespace fernwick::ui {
 
+namespace {
+// The box's corner radius (3.5) one point further out.
+constexpr double kRingRadius = 4.5;
+} // namespace
+
 CheckBox::CheckBox(const QString& name, QWidget* parent) : QAbstractButton(parent) {
     setAccessibleName(name);
     setCheckable(true);
     setCursor(Qt::ArrowCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab, toggled with Space; a click does not take the focus.
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -26,6 +33,10 @@ QSize CheckBox::sizeHint() const {
 void CheckBox::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     paintCheckBox(painter, QRectF(rect()), isChecked(), isEnabled());
+    if (showsFocusRing(this)) {
+        // Around the box, in the point its size keeps free on each side.
+        drawFocusRing(painter, QRectF(rect()), kRingRadius);
+    }
 }
 
 QRectF checkBoxRect(const QRectF& row, double left) {

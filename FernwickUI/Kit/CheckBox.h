@@ -9,7 +9,8 @@ namespace fernwick::ui {
 
 /// The checkbox of the tool screens, drawn by the same function that list delegates use, so a
 /// box in a widget and a box in a painted row look alike. Checkable; a click toggles it and
-/// emits `toggled`. It draws no label: `name`, what it switches, is what assistive technology
+/// emits `toggled`. Tab reaches it (it then shows the keyboard focus ring around the box) and
+/// Space toggles it. It draws no label: `name`, what it switches, is what assistive technology
 /// reads. GUI thread only.
 class CheckBox : public QAbstractButton {
     Q_OBJECT

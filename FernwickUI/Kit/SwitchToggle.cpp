@@ -1,6 +1,7 @@
 #include "FernwickUI/Kit/SwitchToggle.h"
 
 #include "FernwickUI/Style/FernwickTheme.h"
+#include "FernwickUI/Style/KeyboardFocus.h"
 #include "FernwickUI/Style/Palette.h"
 
 #include <QPainter>
@@ -17,7 +18,8 @@ SwitchToggle::SwitchToggle(const QString& name, QWidget* parent) : QAbstractButt
     setAccessibleName(name);
     setCheckable(true);
     setCursor(Qt::ArrowCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab, toggled with Space; a click does not take the focus.
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -39,6 +41,9 @@ void SwitchToggle::paintEvent(QPaintEvent* /*event*/) {
     const double x = isChecked() ? track.right() - kKnobInset - knob : track.left() + kKnobInset;
     painter.setBrush(Qt::white);
     painter.drawEllipse(QRectF(x, track.top() + kKnobInset, knob, knob));
+    if (showsFocusRing(this)) {
+        drawFocusRing(painter, track, radius);
+    }
 }
 
 } // namespace fernwick::ui

@@ -5,7 +5,8 @@
 namespace fernwick::ui {
 
 /// An on/off switch: a rounded track, tinted when on, with a white knob at the end it points to.
-/// Checkable; a click flips it and emits `toggled`. It draws no label of its own: `name`, what
+/// Checkable; a click flips it and emits `toggled`. Tab reaches it (it then shows the keyboard
+/// focus ring around its track) and Space flips it. It draws no label of its own: `name`, what
 /// it switches, is what assistive technology reads. GUI thread only.
 class SwitchToggle : public QAbstractButton {
     Q_OBJECT

@@ -30,6 +30,15 @@ InstanceLock::State InstanceLock::take() {
     return State::failed;
 }
 
+InstanceLock::State InstanceLock::retake() {
+    UniqueFd held = std::move(m_fd);
+    const State state = take();
+    if (state != State::taken) {
+        m_fd = std::move(held);
+    }
+    return state;
+}
+
 bool InstanceLock::open() {
     std::error_code ignored;
     if (std::filesystem::create_directories(m_folder, ignored)) {
@@ -86,6 +95,13 @@ struct stat InstanceLock::identity() const {
         ::fstat(m_fd.get(), &info);
     }
     return info;
+}
+
+bool InstanceLock::isHeldAtItsPath() const {
+    struct stat held {};
+    struct stat named {};
+    return m_fd && ::fstat(m_fd.get(), &held) == 0 && ::lstat(path().c_str(), &named) == 0 &&
+           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
 
 // The running copy writes its socket's path, and a newline, into the lock file.

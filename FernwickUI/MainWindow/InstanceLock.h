@@ -33,12 +33,19 @@ public:
     /// Opens the lock file (once) and tries the lock without waiting. The kernel keeps it until
     /// this object goes or the process ends, crashed or not.
     State take();
+    /// Takes the lock again at path() once the file there is no longer the one held (see
+    /// isHeldAtItsPath): on the file found there, or on a new one where none is. On `taken` the
+    /// file held before is let go; otherwise it stays held.
+    State retake();
     /// Why the lock could not be made, naming the folder or file; empty unless take() failed.
     const std::string& failure() const { return m_failure; }
 
     std::filesystem::path path() const { return m_folder / kFileName; }
     /// The lock file as opened (device and inode); zero before take().
     struct stat identity() const;
+    /// Whether the file at path() is the one this lock opened (same device and inode): false
+    /// once it was removed, alone or with its folder, or another file took its name.
+    bool isHeldAtItsPath() const;
     /// The socket the running copy recorded; empty when none or unreadable.
     std::filesystem::path recordedSocket() const;
     /// Records `socket` (empty: none) in place of what was recorded; false when it cannot be

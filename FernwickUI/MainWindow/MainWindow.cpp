@@ -2,6 +2,7 @@
 
 #include "FernwickCore/Platform/Environment.h"
 #include "FernwickUI/Kit/FileChooser.h"
+#include "FernwickUI/Kit/PaintedWidgetAccessible.h"
 #include "FernwickUI/Kit/Painting.h"
 #include "FernwickUI/Kit/PlainLabel.h"
 #include "FernwickUI/Kit/SheetOverlay.h"
@@ -22,6 +23,7 @@
 #include "FernwickUI/Visualisations/InspectorBar.h"
 #include "FernwickUI/Visualisations/TreemapCanvas.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -35,6 +37,14 @@
 namespace fernwick::ui {
 
 namespace {
+
+// A top-level QWidget reads as a filler; the window is the program's frame, named by
+// its title, as a QMainWindow reads.
+class MainWindowAccessible : public QAccessibleWidget {
+public:
+    explicit MainWindowAccessible(QWidget* window)
+        : QAccessibleWidget(window, QAccessible::Window) {}
+};
 
 // Trimmed of white space and line breaks.
 bool isBlank(const std::string& text) {
@@ -58,6 +68,7 @@ MainWindow::MainWindow(AppState& state, MainWindowSeams seams, QWidget* parent)
     if (!m_seams.home) {
         m_seams.home = Environment::current().home;
     }
+    installAccessibleInterface<MainWindow, MainWindowAccessible>();
     setWindowTitle(QStringLiteral("Tarnbrook Ridar"));
     // Brought back after a minimise or a hide, it is maximised or full screen as it was.
     keepWindowState(this);

@@ -54,7 +54,7 @@ SearchField::SearchField(AppState& state, QWidget* parent) : QWidget(parent), m_
     hint.cornerRadius = 4;
     hint.outline = whiteAt(0.12);
     hint.outlineWidth = 0.8;
-    m_hint = makeKeyChip(shortcutText(QKeySequence(Qt::CTRL | Qt::Key_F)), hint, this);
+    m_hint = new KeyChip(shortcutText(QKeySequence(Qt::CTRL | Qt::Key_F)), hint, this);
     row->addWidget(m_hint);
 
     connect(m_edit, &QLineEdit::textEdited, this,

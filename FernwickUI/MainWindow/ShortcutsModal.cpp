@@ -57,7 +57,7 @@ ShortcutsModal::ShortcutsModal(QWidget* parent) : QDialog(parent) {
         line->setContentsMargins(0, 0, 0, 0);
         line->addWidget(makeLabel(title, uiFont(13), whiteAt(0.8), row));
         line->addStretch(1);
-        line->addWidget(makeKeyChip(keys, chip, row));
+        line->addWidget(new KeyChip(keys, chip, row));
         rows->addWidget(row);
         m_rows.push_back(row);
     }

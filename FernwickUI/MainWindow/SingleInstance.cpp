@@ -265,17 +265,39 @@ void SingleInstance::stopAnswering() {
 }
 
 void SingleInstance::checkSocket() {
-    if (m_socketPath.empty()) {
-        listen(); // none could be made before: perhaps now
-        return;
-    }
     // Removed (a cleaner of /tmp), another socket bound at its path since, or its folder no
     // longer private: later starts would find nobody there or refuse to talk, so this copy
-    // listens again and records where.
+    // listens again and records where. With none made before, it tries again.
     struct stat now {};
-    const bool ours = ::lstat(m_socketPath.c_str(), &now) == 0 && S_ISSOCK(now.st_mode) &&
-                      now.st_dev == m_boundDevice && now.st_ino == m_boundInode;
-    if (ours && isPrivateFolder(m_socketPath.parent_path())) {
+    const bool ours = !m_socketPath.empty() && ::lstat(m_socketPath.c_str(), &now) == 0 &&
+                      S_ISSOCK(now.st_mode) && now.st_dev == m_boundDevice &&
+                      now.st_ino == m_boundInode;
+    bool listenAgain = !ours || !isPrivateFolder(m_socketPath.parent_path());
+    // The lock file removed (with its folder, perhaps) or another file under its name: a later
+    // start would make a new one and run beside this copy. This copy locks the file at the path
+    // again and listens under a name made from it, recording it there. Where another copy holds
+    // that file already, later starts reach that one: this one stops answering and leaves the
+    // record alone. A lock that cannot be made now is tried again at the next check.
+    if (!m_lock.isHeldAtItsPath()) {
+        switch (m_lock.retake()) {
+        case InstanceLock::State::taken:
+            listenAgain = true;
+            break;
+        case InstanceLock::State::busy:
+            qWarning("Tarnbrook Ridar: another copy holds %s now; this copy no longer answers "
+                     "later starts.",
+                     lockPath().c_str());
+            stopAnswering();
+            if (ours) {
+                ::unlink(m_socketPath.c_str());
+            }
+            m_socketPath.clear();
+            return;
+        case InstanceLock::State::failed:
+            break;
+        }
+    }
+    if (!listenAgain) {
         return;
     }
     if (ours) {

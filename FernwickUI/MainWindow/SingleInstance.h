@@ -31,9 +31,12 @@ namespace fernwick::ui {
 /// its window forward, and ends. The kernel drops the lock when a copy ends, crashed or not.
 /// Only a peer of this user is heard, and only a running copy of this user is handed the
 /// request. The running copy notices within a minute when its socket file is gone or replaced
-/// (a cleaner of /tmp, say) or its folder is no longer private, and listens again. Only what is the
-/// user's own is trusted for the lock (see InstanceLock). GUI thread; a QCoreApplication must exist
-/// for the running copy's socket.
+/// (a cleaner of /tmp, say) or its folder is no longer private, and listens again. In the same
+/// check it notices when its lock file was removed or replaced, and locks the file at that path
+/// again (a new one where none is) and records its socket there; when another copy holds that
+/// file already, this copy runs on but stops answering, and later starts reach the other. Only
+/// what is the user's own is trusted for the lock (see InstanceLock). GUI thread; a
+/// QCoreApplication must exist for the running copy's socket.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -105,7 +108,8 @@ private:
         QByteArray received;
     };
     void listen();
-    // Listens again when the socket file is no longer the one bound, or when there was none.
+    // Listens again when the socket file is no longer the one bound, or when there was none;
+    // takes the lock again when its file is no longer at its path.
     void checkSocket();
     void stopListening();
     void acceptPeers();

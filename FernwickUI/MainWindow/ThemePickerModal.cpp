@@ -74,7 +74,7 @@ ThemeCard::ThemeCard(TreemapTheme theme, QWidget* parent)
     badge.paddingV = 1;
     badge.background = withOpacity(Palette::sizeGreen(), 0.15);
     badge.cornerRadius = 3;
-    m_badge = makeKeyChip(QStringLiteral("ACTIVE"), badge, this);
+    m_badge = new KeyChip(QStringLiteral("ACTIVE"), badge, this);
     nameRow->addWidget(m_badge);
     nameRow->addStretch(1);
     texts->addLayout(nameRow);

@@ -28,12 +28,14 @@ public:
 
     DiskNodePtr scan(const std::filesystem::path& rootURL, int maxDepth,
                      std::function<void(const ScanProgress&)> onProgress) override {
-        return m_scanner.scan(rootURL, maxDepth, onProgress);
+        return m_scanner.scan(rootURL, maxDepth, onProgress, m_listing.get());
     }
+    void listInto(const std::shared_ptr<Listing>& listing) override { m_listing = listing; }
     void cancel() override { m_scanner.cancel(); }
 
 private:
     AsyncDiskScanner m_scanner;
+    std::shared_ptr<Listing> m_listing;
 };
 
 QUrl fileURL(const std::filesystem::path& path) {

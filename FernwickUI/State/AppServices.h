@@ -41,6 +41,9 @@ public:
     /// Called on a worker thread; `onProgress` may be called from any thread and may be empty.
     virtual DiskNodePtr scan(const std::filesystem::path& rootURL, int maxDepth,
                              std::function<void(const ScanProgress&)> onProgress) = 0;
+    /// The listing the next scan() belongs to, begun by the caller: the scan notes there the
+    /// volume of each device it meets. By default nothing is noted (no volume is compared).
+    virtual void listInto(const std::shared_ptr<Listing>& listing) { (void)listing; }
     /// Flags the running scan as cancelled. Any thread.
     virtual void cancel() = 0;
 };

@@ -204,9 +204,8 @@ void AppState::layOutOnWorker() {
 void AppState::setScanState(ScanState value) {
     assign(this, m_scanState, std::move(value), &AppState::scanStateChanged);
 }
-void AppState::setRootNode(DiskNodePtr value, std::optional<TimePoint> listedAt) {
-    m_tree.reset(std::move(value), listedAt);
-    m_restoredAt.clear();
+void AppState::setRootNode(DiskNodePtr value, std::shared_ptr<const Listing> listing) {
+    m_tree.reset(std::move(value), std::move(listing));
     emit rootNodeChanged();
 }
 void AppState::setCurrentTreemapRoot(DiskNodePtr value) {

@@ -78,14 +78,6 @@ bool reachedWithoutLinks(const std::filesystem::path& path, const Environment& e
 
 } // namespace
 
-FileIdentity AppState::heldTo(const std::filesystem::path& path, FileIdentity recorded) const {
-    const auto restored = m_restoredAt.find(paths::standardize(path).native());
-    if (restored != m_restoredAt.end()) {
-        recorded.listedAt = restored->second;
-    }
-    return recorded;
-}
-
 void AppState::call(const std::function<void()>& done) {
     if (done) {
         done();
@@ -100,8 +92,7 @@ void AppState::trashNode(const DiskNodePtr& node, std::function<void()> done) {
     const std::string name = node->name();
     const std::filesystem::path url = node->url();
     // The scanned identity is what the move must find.
-    const FileIdentity seen =
-        heldTo(url, node->identity().listedSince(m_tree.listedAt(url.native())));
+    const FileIdentity seen = node->identity().listedBy(m_tree.listingOf(url.native()));
     auto moves = std::make_shared<TrashMoves>(m_services.safety, m_services.trash);
     runOnPool(
         m_quickWork,
@@ -149,10 +140,7 @@ void AppState::runCleanup(bool isDryRun, std::function<void()> done) {
     // becomes while it runs.
     CleanupPlan executed = m_cleanupPlan;
     for (auto& candidate : executed.candidates) {
-        candidate.listedAt =
-            heldTo(candidate.url,
-                   candidate.identity().listedSince(m_tree.listedAt(candidate.url.native())))
-                .listedAt;
+        candidate.listing = m_tree.listingOf(candidate.url.native());
     }
     auto execute = m_services.executeCleanup;
     auto history = m_services.getAuditHistory;
@@ -237,9 +225,8 @@ void AppState::cleanDeveloperItems(std::vector<DeveloperStorageItem> items,
     for (const auto& item : items) {
         const DiskNodePtr node =
             item.identity.isKnown() || !m_tree.root() ? nullptr : m_tree.find(item.path);
-        identities.push_back(
-            heldTo(item.path, node ? node->identity().listedSince(m_tree.listedAt(item.path))
-                                   : item.identity));
+        identities.push_back(node ? node->identity().listedBy(m_tree.listingOf(item.path))
+                                  : item.identity);
     }
     auto moves = std::make_shared<TrashMoves>(m_services.safety, m_services.trash);
     runOnPool(m_longWork,

@@ -14,7 +14,7 @@ namespace fernwick::ui {
 
 struct AppState::ScanOutcome {
     DiskNodePtr root;
-    std::optional<TimePoint> listedAt;
+    std::shared_ptr<Listing> listing;
     bool cancelled = false;
     std::string error;
     double seconds = 0;
@@ -76,7 +76,8 @@ void AppState::startScan(const std::optional<std::filesystem::path>& targetURL) 
                     });
                 };
                 try {
-                    outcome->listedAt = listingStart();
+                    outcome->listing = Listing::begin(Listing::Kind::scan);
+                    scanner->listInto(outcome->listing);
                     outcome->root = scanner->scan(target, kScanDepth, onProgress);
                 } catch (const ScanCancelled&) {
                     outcome->cancelled = true;
@@ -101,7 +102,7 @@ void AppState::finishScan(std::uint64_t generation, const std::shared_ptr<ScanOu
         return; // cancelled or superseded: nothing of it reaches the state
     }
     if (outcome->root) {
-        publishScanResults(outcome->root, outcome->listedAt);
+        publishScanResults(outcome->root, outcome->listing);
     } else if (outcome->cancelled) {
         setScanState(ScanState::idle());
     } else {
@@ -110,8 +111,8 @@ void AppState::finishScan(std::uint64_t generation, const std::shared_ptr<ScanOu
     }
 }
 
-void AppState::publishScanResults(const DiskNodePtr& root, std::optional<TimePoint> listedAt) {
-    setRootNode(root, listedAt);
+void AppState::publishScanResults(const DiskNodePtr& root, std::shared_ptr<const Listing> listing) {
+    setRootNode(root, std::move(listing));
     setCurrentTreemapRoot(root);
     setTreemapBreadcrumbs({root});
     setSelectedNodeForInspection(root);
@@ -243,13 +244,14 @@ void AppState::scanSubfolderAndDrillDown(const DiskNodePtr& node) {
     const std::filesystem::path url = node->url();
     runOnPool(m_longWork, [this, scanner, node, generation, url]() -> std::function<void()> {
         DiskNodePtr found;
-        const TimePoint listedAt = listingStart();
+        const std::shared_ptr<Listing> listing = Listing::begin(Listing::Kind::scan);
         try {
+            scanner->listInto(listing);
             found = scanner->scan(url, kRescanDepth, {});
         } catch (const std::exception&) {
             found = nullptr;
         }
-        return [this, node, generation, found, listedAt] {
+        return [this, node, generation, found, listing] {
             // A newer scan replaced the tree meanwhile: the user is elsewhere now.
             if (m_tree.generation() != generation) {
                 return;
@@ -258,7 +260,7 @@ void AppState::scanSubfolderAndDrillDown(const DiskNodePtr& node) {
                 setSelectedNodeForInspection(m_tree.current(node));
                 return;
             }
-            const ScanTree::Change change = m_tree.graft(node, *found, listedAt);
+            const ScanTree::Change change = m_tree.graft(node, *found, listing);
             finishTreeChange(change, false);
             showNode(change.node ? change.node : m_tree.current(node)); // lays out
         };

@@ -27,7 +27,6 @@ void AppState::undoLastTrash(std::function<void()> done) {
         m_quickWork, [this, record, trash, done = std::move(done)]() -> std::function<void()> {
             std::string failure;
             bool stillInTrash = true;
-            std::optional<TimePoint> restoredAt;
             if (!trash) {
                 failure = "No Trash is available.";
             } else if (const Status restored = trash->restore(
@@ -37,12 +36,8 @@ void AppState::undoLastTrash(std::function<void()> done) {
                        !restored) {
                 failure = restored.error().message();
                 stillInTrash = !Trash::isNoLongerInTrash(restored.error());
-            } else {
-                // After the move back: its own rename is no later than this, what others do to
-                // the item from now on is later.
-                restoredAt = listingStart();
             }
-            return [this, record, failure, stillInTrash, restoredAt, done] {
+            return [this, record, failure, stillInTrash, done] {
                 if (!failure.empty()) {
                     setUserAlert(UserAlert("Couldn't restore " + record.node->name(),
                                            (stillInTrash ? "It is still in the Trash — you can "
@@ -53,9 +48,6 @@ void AppState::undoLastTrash(std::function<void()> done) {
                     refreshTrashCount();
                     call(done);
                     return;
-                }
-                if (restoredAt) {
-                    m_restoredAt[paths::standardize(record.originalURL).native()] = *restoredAt;
                 }
                 finishTreeChange(m_tree.restore(record.node, record.size, record.allocatedSize,
                                                 record.children));

@@ -21,24 +21,26 @@ constexpr const char* kCopyChanged = "Not moved: a copy in its group changed sin
 
 // Why the entry at `item.url` (a final link not followed) is no longer the file the search
 // found: gone, another item, or the regular file found but written to since the search began
-// (`listedAt`) or no longer of the group's `size`.
+// (its `listing`), no longer of the group's `size`, or on a volume mounted again since.
 std::optional<std::string> changeSinceSearch(const DuplicateFileItem& item, std::int64_t size,
-                                             std::optional<TimePoint> listedAt) {
+                                             const std::shared_ptr<const Listing>& listing) {
     struct stat info {};
     if (::lstat(item.url.c_str(), &info) != 0) {
         return SafetyEngine::kMissingReason;
     }
     const auto now = EntryState::at(AT_FDCWD, item.url.native());
-    const auto verdict =
-        item.identity().listedSince(listedAt).compare(now ? *now : EntryState::of(info));
-    if (!S_ISREG(info.st_mode) || verdict == FileIdentity::Verdict::replaced) {
-        return Trash::kIdentityMismatchReason;
+    const FileIdentity recorded = item.identity().listedBy(listing);
+    auto verdict = recorded.compare(now ? *now : EntryState::of(info));
+    if (!S_ISREG(info.st_mode)) {
+        verdict = FileIdentity::Verdict::replaced;
+    } else if (verdict == FileIdentity::Verdict::same &&
+               static_cast<std::int64_t>(info.st_size) != size) {
+        verdict = FileIdentity::Verdict::changed;
     }
-    if (verdict == FileIdentity::Verdict::changed ||
-        static_cast<std::int64_t>(info.st_size) != size) {
-        return SafetyEngine::kChangedReason;
+    if (verdict == FileIdentity::Verdict::same) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return recorded.reasonFor(verdict);
 }
 
 // The copy of a group that must still be there for its ticked copies to go: the original when
@@ -71,14 +73,14 @@ std::optional<std::string> holdBack(const DuplicateCluster& cluster,
     if (kept == nullptr) {
         return kNoCopyStays;
     }
-    if (changeSinceSearch(*kept, cluster.fileSize, cluster.listedAt)) {
+    if (changeSinceSearch(*kept, cluster.fileSize, cluster.listing)) {
         return changedReason(kGroupChanged, *kept);
     }
     const DuplicateFileItem* changedCopy = nullptr;
     for (std::size_t i = 0; i < cluster.items.size(); ++i) {
         const DuplicateFileItem& item = cluster.items[i];
         if (item.isSelectedForCleanup) {
-            changes[i] = changeSinceSearch(item, cluster.fileSize, cluster.listedAt);
+            changes[i] = changeSinceSearch(item, cluster.fileSize, cluster.listing);
             if (changedCopy == nullptr && changes[i] &&
                 *changes[i] != SafetyEngine::kMissingReason) {
                 changedCopy = &item;
@@ -99,7 +101,7 @@ CheckedTrashMove TrashMoves::move(const std::string& name, const std::filesystem
                                   std::optional<FileIdentity> recorded) {
     CheckedTrashMove move;
     if (m_safety && m_trash) {
-        move = m_safety->moveToTrashChecked(url, recorded, *m_trash);
+        move = m_safety->moveToTrashChecked(url, std::move(recorded), *m_trash);
     } else {
         move.validation.isSafe = true;
         move.failure = kNoTrash;
@@ -117,7 +119,9 @@ void TrashMoves::refuse(const std::string& name, const std::filesystem::path& ur
 
 CheckedTrashMover TrashMoves::mover() {
     return [this](const std::string& name, const std::filesystem::path& url,
-                  std::optional<FileIdentity> recorded) { return move(name, url, recorded); };
+                  std::optional<FileIdentity> recorded) {
+        return move(name, url, std::move(recorded));
+    };
 }
 
 void TrashMoves::moveDuplicateCopies(const std::vector<DuplicateCluster>& clusters) {
@@ -132,7 +136,7 @@ void TrashMoves::moveDuplicateCopies(const std::vector<DuplicateCluster>& cluste
             if (changes[i] || groupRefusal) {
                 refuse(item.name(), item.url, changes[i] ? *changes[i] : *groupRefusal);
             } else {
-                (void)move(item.name(), item.url, item.identity().listedSince(cluster.listedAt));
+                (void)move(item.name(), item.url, item.identity().listedBy(cluster.listing));
             }
         }
     }

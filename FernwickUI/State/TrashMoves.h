@@ -48,7 +48,7 @@ public:
     /// Moves the ticked copies of each group, but only while the copy that stays (its original,
     /// unless that is ticked itself) and every ticked copy are still the regular files the
     /// search recorded of the group's size, unchanged since the search began (FileIdentity's
-    /// rule, against the cluster's `listedAt`; a time set back does not hide a rewrite): otherwise
+    /// rule, against the cluster's `listing`; a time set back does not hide a rewrite): otherwise
     /// no ticked copy of that group is moved (a ticked copy that is gone is refused alone). Each
     /// copy goes with its recorded identity.
     void moveDuplicateCopies(const std::vector<DuplicateCluster>& clusters);

@@ -22,7 +22,7 @@ struct TrashUndo {
               std::filesystem::path realOriginal = {})
         : node(std::move(movedNode)), originalURL(std::move(original)),
           trashedURL(std::move(trashed)), size(sizeBefore), allocatedSize(allocatedSizeBefore),
-          children(std::move(childrenBefore)), trashedIdentity(trashedAs),
+          children(std::move(childrenBefore)), trashedIdentity(std::move(trashedAs)),
           movedFrom(std::move(realOriginal)) {}
 
     Uuid id = Uuid::random();

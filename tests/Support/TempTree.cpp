@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <stdexcept>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -94,6 +95,22 @@ void TempTree::setModificationTime(const std::filesystem::path& path,
     times[1] = times[0];
     if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
         throw std::runtime_error("cannot set time of " + path.string());
+    }
+}
+
+void TempTree::rewriteWithTimeSetBack(const std::filesystem::path& path) {
+    struct stat before {};
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    const bool done =
+        fd >= 0 && ::fstat(fd, &before) == 0 &&
+        ::pwrite(fd, std::string(static_cast<std::size_t>(before.st_size), '#').data(),
+                 static_cast<std::size_t>(before.st_size), 0) == before.st_size;
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    if (!done || ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
+        throw std::runtime_error("cannot rewrite " + path.string());
     }
 }
 

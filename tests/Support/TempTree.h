@@ -36,6 +36,9 @@ public:
     /// Sets the modification (and access) time to `secondsSinceEpoch`.
     static void setModificationTime(const std::filesystem::path& path,
                                     std::int64_t secondsSinceEpoch);
+    /// Rewrites the file in place (same inode, same length, other bytes) and gives it back its
+    /// modification time: only its change time tells.
+    static void rewriteWithTimeSetBack(const std::filesystem::path& path);
 
 private:
     std::filesystem::path m_root;

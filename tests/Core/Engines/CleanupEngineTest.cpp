@@ -325,7 +325,7 @@ protected:
                                 .inode = inode,
                                 .deviceID = 0,
                                 .modifiedDate = {},
-                                .listedAt = std::nullopt};
+                                .listing = nullptr};
     }
 
     std::filesystem::path trashFiles() const { return m_env.dataHome / "Trash" / "files"; }

@@ -290,10 +290,10 @@ TEST_F(SafetyEngineTest, RefusesAMissingItemAndAReplacedOne) {
     const std::string mismatch =
         "Filesystem identity mismatch: target was replaced since last scan";
     expectRefused(file, mismatch, RiskLevel::high,
-                  FileIdentity{0, info.st_ino + 1, std::nullopt, std::nullopt});
+                  FileIdentity{0, info.st_ino + 1, std::nullopt, std::nullopt, nullptr});
     EXPECT_TRUE(engine
                     .validateTargetForDeletion(
-                        file, FileIdentity{0, info.st_ino, std::nullopt, std::nullopt})
+                        file, FileIdentity{0, info.st_ino, std::nullopt, std::nullopt, nullptr})
                     .isSafe);
     EXPECT_TRUE(engine.validateTargetForDeletion(file, FileIdentity{}).isSafe);
     EXPECT_TRUE(engine.validateTargetForDeletion(file, std::nullopt).isSafe);
@@ -303,12 +303,14 @@ TEST_F(SafetyEngineTest, RefusesAMissingItemAndAReplacedOne) {
     const FileIdentity seen = FileIdentity::of(info);
     EXPECT_TRUE(engine.validateTargetForDeletion(file, seen).isSafe);
     expectRefused(file, mismatch, RiskLevel::high,
-                  FileIdentity{seen.device + 1, seen.inode, std::nullopt, std::nullopt});
+                  FileIdentity{seen.device + 1, seen.inode, std::nullopt, std::nullopt, nullptr});
     expectRefused(file, changed, RiskLevel::high,
                   FileIdentity{seen.device, seen.inode,
-                               *seen.modified + std::chrono::nanoseconds(1), std::nullopt});
-    expectRefused(file, changed, RiskLevel::high,
-                  FileIdentity{0, 0, *seen.modified - std::chrono::seconds(1), std::nullopt});
+                               *seen.modified + std::chrono::nanoseconds(1), std::nullopt,
+                               nullptr});
+    expectRefused(
+        file, changed, RiskLevel::high,
+        FileIdentity{0, 0, *seen.modified - std::chrono::seconds(1), std::nullopt, nullptr});
 }
 
 // A folder is a container: entries coming and going after its listing leave it the folder
@@ -318,13 +320,13 @@ TEST_F(SafetyEngineTest, RefusesAMissingItemAndAReplacedOne) {
 TEST_F(SafetyEngineTest, FoldersGoWithWhatTheyHoldAndFilesAreHeldToTheirListing) {
     const fs::path folder = tree.folder("home/cache");
     const fs::path file = tree.file("home/notes.txt", "before");
-    const TimePoint listed = listingStart();
+    const auto listed = Listing::begin(Listing::Kind::scan);
     struct stat folderInfo {};
     struct stat fileInfo {};
     ASSERT_EQ(::lstat(folder.c_str(), &folderInfo), 0);
     ASSERT_EQ(::lstat(file.c_str(), &fileInfo), 0);
-    const FileIdentity folderSeen = FileIdentity::of(folderInfo).listedSince(listed);
-    const FileIdentity fileSeen = FileIdentity::of(fileInfo).listedSince(listed);
+    const FileIdentity folderSeen = FileIdentity::of(folderInfo).listedBy(listed);
+    const FileIdentity fileSeen = FileIdentity::of(fileInfo).listedBy(listed);
     EXPECT_TRUE(engine.validateTargetForDeletion(file, fileSeen).isSafe);
 
     tree.file("home/cache/written-after", "x");
@@ -347,10 +349,10 @@ TEST_F(SafetyEngineTest, FoldersGoWithWhatTheyHoldAndFilesAreHeldToTheirListing)
     tree.folder("home/cache");
     struct stat swapped {};
     ASSERT_EQ(::lstat(folder.c_str(), &swapped), 0);
-    FileIdentity sameNumbers = FileIdentity::of(swapped).listedSince(listed);
+    FileIdentity sameNumbers = FileIdentity::of(swapped).listedBy(listed);
     expectRefused(folder, "Filesystem identity mismatch: target was replaced since last scan",
                   RiskLevel::high, sameNumbers);
-    sameNumbers.listedAt = std::nullopt;
+    sameNumbers.listing = nullptr;
     EXPECT_TRUE(engine.validateTargetForDeletion(folder, sameNumbers).isSafe);
 }
 
@@ -393,7 +395,8 @@ TEST_F(SafetyEngineTest, ApprovalCarriesTheResolvedPathAndTheItemsOwnIdentity) {
         struct stat info {};
         EXPECT_EQ(::lstat(path.c_str(), &info), 0);
         const auto result = engine.validateTargetForDeletion(
-            path.string() + "/./", FileIdentity{0, info.st_ino, std::nullopt, std::nullopt});
+            path.string() + "/./",
+            FileIdentity{0, info.st_ino, std::nullopt, std::nullopt, nullptr});
         EXPECT_TRUE(result.isSafe) << result.reason;
         EXPECT_EQ(result.reason, "Passed 10-step deletion safety pipeline");
         EXPECT_EQ(result.riskLevel, RiskLevel::low);

@@ -149,14 +149,14 @@ TEST(AsyncDiskScannerTest, BuildsTheTreeOfARealFolder) {
     EXPECT_EQ(docs->size, 350); // a listed folder holds the sums over its children
     EXPECT_EQ(docs->itemCount, 2);
 
-    // A package below the root is one node sized in one pass: every entry counts, folders carry
+    // A package below the root is one node sized in one pass: its files count, folders carry
     // no bytes of their own.
     const auto app = child(child(root, "Apps"), "Tool.app");
     ASSERT_TRUE(app);
     EXPECT_TRUE(app->isPackage());
     EXPECT_TRUE(app->children.empty());
     EXPECT_EQ(app->size, 3001);
-    EXPECT_EQ(app->itemCount, 3);
+    EXPECT_EQ(app->itemCount, 2);
     EXPECT_EQ(app->allocatedSize, allocatedOf(tree / "Apps/Tool.app/Contents/tool.bin") +
                                       allocatedOf(tree / "Apps/Tool.app/Contents/Info.plist"));
 
@@ -174,10 +174,10 @@ TEST(AsyncDiskScannerTest, BuildsTheTreeOfARealFolder) {
     EXPECT_EQ(empty->itemCount, 1);
     EXPECT_TRUE(empty->isAccessible);
 
-    // Below maxDepth a folder is sized in one pass: l3, l4, bottom.txt and side.txt.
+    // Below maxDepth a folder is sized in one pass: bottom.txt and side.txt.
     const auto l2 = child(child(root, "deep"), "l2");
     EXPECT_TRUE(l2->children.empty());
-    EXPECT_EQ(l2->itemCount, 4);
+    EXPECT_EQ(l2->itemCount, 2);
     EXPECT_EQ(l2->size, (1 << 20) + 3);
 
     // Names are bytes: the odd names round-trip to the file system.
@@ -194,23 +194,35 @@ TEST(AsyncDiskScannerTest, BuildsTheTreeOfARealFolder) {
 }
 
 // A folder holds what its files hold, listed or sized in one pass below the depth: its own entry
-// adds nothing, and a file without blocks counts its length as allocated alike.
+// adds nothing, a file without blocks counts its length as allocated (in the progress too), and a
+// folder is an item only when it holds nothing or cannot be read.
 TEST(AsyncDiskScannerTest, AFolderHoldsWhatItsFilesHoldAboveAndBelowTheDepth) {
     TempTree tree;
     tree.denseFile("docs/a.txt", 100);
     tree.denseFile("docs/sub/deeper/c.txt", 300);
     tree.file("docs/sub/hole.bin", "", 5000); // no blocks at all
     tree.folder("docs/empty/emptier");
+    tree.file("docs/locked/x.txt", "x");
     const std::int64_t allocated =
         allocatedOf(tree / "docs/a.txt") + allocatedOf(tree / "docs/sub/deeper/c.txt") + 5000;
+    ScannerSeams seams = oneWorker();
+    seams.reportInterval = std::chrono::nanoseconds(0);
+    const std::string locked = (tree / "docs/locked").native();
+    seams.listingError = [locked](const std::string& path) { return path == locked ? EACCES : 0; };
     for (int depth : {1, 2, 3, 6}) {
         Reports reports;
-        const DiskNodePtr root = AsyncDiskScanner().scan(tree.root(), depth, reports.callback());
+        const DiskNodePtr root =
+            AsyncDiskScanner({}, seams).scan(tree.root(), depth, reports.callback());
         const auto docs = child(root, "docs");
         EXPECT_EQ(docs->children.empty(), depth == 1);
         EXPECT_EQ(docs->size, 5400) << depth;
         EXPECT_EQ(docs->allocatedSize, allocated) << depth;
+        EXPECT_EQ(docs->itemCount, 5) << depth; // a.txt, c.txt, hole.bin, emptier, locked
         EXPECT_EQ(reports.all.back().scannedBytes, 5400) << depth;
+        EXPECT_EQ(reports.all.back().scannedFiles, 9) << depth; // docs and all 8 below it
+        if (depth == 6) {
+            EXPECT_EQ(reports.all[reports.all.size() - 2].scannedAllocatedBytes, allocated);
+        }
         if (depth > 1) {
             EXPECT_EQ(child(docs, "empty")->allocatedSize, 0) << depth;
             EXPECT_EQ(child(docs, "empty")->formattedSize(), "Zero KB") << depth;

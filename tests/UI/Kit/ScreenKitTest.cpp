@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <array>
 #include <map>
 
 using namespace fernwick;
@@ -167,6 +168,26 @@ private slots:
         Badge markup(QStringLiteral("<b>b</b>"), look);
         QVERIFY(markup.sizeHint().width() > plain.sizeHint().width() + 10);
         QCOMPARE(markup.text(), QStringLiteral("<b>b</b>"));
+    }
+
+    // Tab reaches a box and a switch, which show the focus ring then, and Space toggles them.
+    void boxesAndSwitchesAnswerTheKeyboard() {
+        QWidget window;
+        const std::array<QAbstractButton*, 3> controls{
+            new Chip(QStringLiteral("First"), &window),
+            new CheckBox(QStringLiteral("Select cache"), &window),
+            new SwitchToggle(QStringLiteral("Dry Run Simulation"), &window)};
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        for (std::size_t i = 1; i < controls.size(); ++i) {
+            const QImage plain = controls[i]->grab().toImage();
+            controls[i - 1]->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(controls[i - 1], Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), controls[i]);
+            QVERIFY(controls[i]->grab().toImage() != plain);
+            QTest::keyClick(controls[i], Qt::Key_Space);
+            QVERIFY(controls[i]->isChecked());
+        }
     }
 
     void rowListRepaintsInPlaceForTheSameIdsAndTakesClicksOnlyInRegions() {

@@ -29,7 +29,8 @@ bool acts(QAccessibleInterface* iface) {
 
 /// What a screen reader finds unnamed below `root`: each shown widget that takes the focus or is
 /// pressed, and each part such a widget draws itself (a tab, a row's button) that takes the
-/// focus or acts. An icon-only button must be named as its tooltip reads.
+/// focus or acts. An icon-only button must be named as its tooltip reads; a button that takes
+/// neither the focus nor a click (a key chip) must read as the text it shows.
 QStringList unnamedControls(QWidget* root) {
     QStringList unnamed;
     std::function<void(QAccessibleInterface*, const QString&)> walkParts =
@@ -50,12 +51,16 @@ QStringList unnamedControls(QWidget* root) {
     widgets.prepend(root);
     for (QWidget* widget : widgets) {
         const auto* button = qobject_cast<QAbstractButton*>(widget);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+        const bool inert = widget->testAttribute(Qt::WA_TransparentForMouseEvents);
+        if (widget->isVisible() && button != nullptr && widget->focusPolicy() == Qt::NoFocus &&
+            inert && (iface->role() != QAccessible::StaticText || acts(iface))) {
+            unnamed << QStringLiteral("shown as text, not read as text: ") + nameOf(iface);
+        }
         if (!widget->isVisible() ||
-            (widget->focusPolicy() == Qt::NoFocus &&
-             (button == nullptr || widget->testAttribute(Qt::WA_TransparentForMouseEvents)))) {
+            (widget->focusPolicy() == Qt::NoFocus && (button == nullptr || inert))) {
             continue;
         }
-        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
         const QString what =
             QString::fromLatin1(widget->metaObject()->className()) + " '" + widget->objectName() +
             "' \"" + nameOf(iface) + "\" in " +
@@ -181,6 +186,8 @@ private slots:
             }
         };
         walk("welcome");
+        QCOMPARE(QAccessible::queryAccessibleInterface(w.window.get())->role(),
+                 QAccessible::Window);
         QVERIFY(w.scanFixture());
         for (StorageVisualMode mode : allStorageVisualModes()) {
             w.state->setStorageVisualMode(mode);

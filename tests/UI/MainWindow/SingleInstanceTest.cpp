@@ -466,6 +466,35 @@ private slots:
         QVERIFY(fs::is_regular_file(kept));
     }
 
+    // A running copy whose lock file is removed, alone or with its folder, locks the one at its
+    // path again and records its socket there; where another copy locked a new file first, it
+    // stops answering. Either way a later start hands over to the copy that holds the lock.
+    void aRemovedLockFileIsLockedAgain() {
+        TempTree tree;
+        const fs::path config = tree / "config";
+        SingleInstance first(config, {config});
+        first.setSocketCheckPeriod(std::chrono::milliseconds(20));
+        QCOMPARE(first.claim(QString()), SingleInstance::Claim::primary);
+        const auto handsOver = [&config] {
+            auto later = claimElsewhere(config);
+            QTRY_VERIFY(isReady(later));
+            QCOMPARE(later.get(), SingleInstance::Claim::forwarded);
+        };
+        for (const bool wholeFolder : {false, true}) {
+            QVERIFY(wholeFolder ? fs::remove_all(config) > 1 : fs::remove(first.lockPath()));
+            QTRY_VERIFY(fs::exists(first.lockPath()));
+            handsOver();
+        }
+        first.setSocketCheckPeriod(std::chrono::hours(1));
+        QVERIFY(fs::remove(first.lockPath()));
+        SingleInstance second(config, {config});
+        QCOMPARE(second.claim(QString(), {}), SingleInstance::Claim::primary);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("another copy holds .* now"));
+        first.setSocketCheckPeriod(std::chrono::milliseconds(20));
+        QTRY_VERIFY(first.socketPath().empty());
+        handsOver();
+    }
+
     // SIGTERM (a logout) and SIGINT end the running copy in order: it ends by itself with
     // status 0, its socket goes, and the next start runs.
     void aRunningCopyEndsInOrderOnSigtermAndSigint() {

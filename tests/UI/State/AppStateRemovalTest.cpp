@@ -30,6 +30,7 @@ constexpr std::int64_t kCopySize = 60000; // above the duplicate search's 51,200
 constexpr std::int64_t kModulesSize = 60LL * 1024 * 1024;
 // The refusal of a file written to since it was listed.
 constexpr const char* kChanged = "Changed since the scan — scan again.";
+constexpr const char* kAppListChanged = "Changed since the list was made — refresh the list.";
 
 // The harness with the real disk scanner, cleanup engine, duplicate finder and uninstaller.
 struct Real {
@@ -416,7 +417,7 @@ private slots:
         QVERIFY(runToCompletion(
             [&](auto done) { state->uninstallApp(state->installedApps().front(), done); }));
         QCOMPARE(alertTitle(*state), std::string("Couldn't uninstall Tool"));
-        QVERIFY(alertMessage(*state).ends_with(kChanged));
+        QVERIFY2(alertMessage(*state).ends_with(kAppListChanged), alertMessage(*state).c_str());
         QVERIFY(!fs::exists(r.h.tree / "code/app/node_modules"));
         QVERIFY(fs::exists(image));
         QCOMPARE(trashEntries(r).first, std::int64_t{1});
@@ -545,6 +546,60 @@ private slots:
             }
         }
         QCOMPARE(trashEntries(r).first, std::int64_t{2});
+    }
+
+    // The program's own moves and restores are no changes of the items they move: the second
+    // of two hard links goes after the first; a duplicate and an AppImage trashed and brought
+    // back by Undo go with the duplicates clean and the uninstaller. Another program's change
+    // after them still shows, and each listing says what to redo.
+    void theProgramsOwnMovesAreNoChangesOfTheItems() {
+        Real r;
+        for (const char* pair : {"backup", "notes"}) {
+            writeFile(r.h.tree / pair / "a.bin", 700, pair[0]);
+            fs::create_hard_link(r.h.tree / pair / "a.bin", r.h.tree / pair / "b.bin");
+        }
+        const fs::path tool = installAppImage(r, "Tool");
+        const fs::path other = installAppImage(r, "Other");
+        auto state = scannedGroups(r, {"kept", "touched"}, {"copy.bin"});
+        QVERIFY(runToCompletion([&](auto done) { state->scanInstalledApps(done); }));
+        const auto trash = [&](const fs::path& item) {
+            QVERIFY(
+                runToCompletion([&](auto done) { state->trashNode(nodeAt(*state, item), done); }));
+        };
+        const auto trashAndUndo = [&](const fs::path& item) {
+            trash(item);
+            QVERIFY(runToCompletion([&](auto done) { state->undoLastTrash(done); }));
+            QVERIFY2(fs::exists(item), alertMessage(*state).c_str());
+        };
+        for (const char* link : {"backup/a.bin", "notes/a.bin"}) {
+            trash(r.h.tree / link);
+        }
+        QCOMPARE(::chmod((r.h.tree / "notes/b.bin").c_str(), 0600), 0); // another program
+        for (const char* link : {"backup/b.bin", "notes/b.bin"}) {
+            trash(r.h.tree / link);
+        }
+        QVERIFY2(!fs::exists(r.h.tree / "backup/b.bin"), "the second link was refused");
+        QVERIFY(fs::exists(r.h.tree / "notes/b.bin"));
+        QCOMPARE(alertMessage(*state), std::string(kChanged));
+
+        trashAndUndo(r.h.tree / "dups/kept/copy.bin");
+        trashAndUndo(r.h.tree / "dups/touched/copy.bin");
+        QCOMPARE(::chmod((r.h.tree / "dups/touched/copy.bin").c_str(), 0600), 0);
+        QVERIFY(runToCompletion([&](auto done) { state->cleanDuplicates(done); }));
+        QVERIFY2(!fs::exists(r.h.tree / "dups/kept/copy.bin"), alertMessage(*state).c_str());
+        QCOMPARE(alertMessage(*state),
+                 "copy.bin: Changed since the duplicates were found — scan duplicates again.");
+
+        trashAndUndo(tool);
+        trashAndUndo(other);
+        QCOMPARE(::chmod(other.c_str(), 0700), 0);
+        const auto apps = state->installedApps(); // Other first: its launcher is a little longer
+        QCOMPARE(apps.back().bundleURL, tool);
+        QVERIFY(runToCompletion([&](auto done) { state->uninstallApp(apps.front(), done); }));
+        QCOMPARE(alertMessage(*state),
+                 "Application cannot be removed: " + std::string(kAppListChanged));
+        QVERIFY(runToCompletion([&](auto done) { state->uninstallApp(apps.back(), done); }));
+        QVERIFY(fs::exists(other) && !fs::exists(tool));
     }
 
     // A copy rewritten in place at its length, and a kept original so rewritten, keep their
