@@ -100,6 +100,7 @@ private slots:
                                                  fernwick::test::plainPicture(view)),
                  QString());
         QCOMPARE(view.layout().bars().front().node, first);
+        view.setRenderer(nullptr); // the renderers go before the view
     }
 
     // Pictures that were asked for before the newest are dropped as they come: the view shows
