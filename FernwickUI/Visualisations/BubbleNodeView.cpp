@@ -159,8 +159,6 @@ BubbleNodeView::BubbleNodeView(QWidget* parent)
     setSizePolicy(policy);
 }
 
-BubbleNodeView::~BubbleNodeView() = default;
-
 void BubbleNodeView::setRoot(const DiskNodePtr& root) {
     m_root = root;
     relayout(true);

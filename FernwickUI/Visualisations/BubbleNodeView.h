@@ -21,7 +21,6 @@ class BubbleNodeView : public VisualisationView {
     Q_OBJECT
 public:
     explicit BubbleNodeView(QWidget* parent = nullptr);
-    ~BubbleNodeView() override;
 
     /// Loads the bubbles' fonts and icons on the calling thread (see warmUpFonts).
     static void warmUp();

@@ -166,8 +166,6 @@ FlameGraphHierarchyView::FlameGraphHierarchyView(QWidget* parent) : Visualisatio
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-FlameGraphHierarchyView::~FlameGraphHierarchyView() = default;
-
 void FlameGraphHierarchyView::setRoot(const DiskNodePtr& root) {
     m_root = root;
     relayout(true);

@@ -28,7 +28,6 @@ class FlameGraphHierarchyView : public VisualisationView {
     Q_OBJECT
 public:
     explicit FlameGraphHierarchyView(QWidget* parent = nullptr);
-    ~FlameGraphHierarchyView() override;
 
     /// Loads the bars' fonts and icons on the calling thread (see warmUpFonts).
     static void warmUp();

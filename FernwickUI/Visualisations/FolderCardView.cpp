@@ -137,8 +137,6 @@ FolderCardView::FolderCardView(QWidget* parent)
     setSizePolicy(policy);
 }
 
-FolderCardView::~FolderCardView() = default;
-
 void FolderCardView::setRoot(const DiskNodePtr& root) {
     m_root = root;
     relayout(true);

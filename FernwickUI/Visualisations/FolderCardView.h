@@ -27,7 +27,6 @@ class FolderCardView : public VisualisationView {
     Q_OBJECT
 public:
     explicit FolderCardView(QWidget* parent = nullptr);
-    ~FolderCardView() override;
 
     /// Loads the cards' fonts and icons on the calling thread (see warmUpFonts).
     static void warmUp();

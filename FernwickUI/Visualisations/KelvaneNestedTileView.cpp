@@ -39,8 +39,6 @@ KelvaneNestedTileView::KelvaneNestedTileView(QWidget* parent) : VisualisationVie
         {MenuEntry::reveal, MenuEntry::trash, MenuEntry::copyPath, MenuEntry::drillDown});
 }
 
-KelvaneNestedTileView::~KelvaneNestedTileView() = default;
-
 void KelvaneNestedTileView::setRoot(const DiskNodePtr& root) {
     m_root = root;
     relayout(true);

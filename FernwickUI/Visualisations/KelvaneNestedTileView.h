@@ -25,7 +25,6 @@ class KelvaneNestedTileView : public VisualisationView {
     Q_OBJECT
 public:
     explicit KelvaneNestedTileView(QWidget* parent = nullptr);
-    ~KelvaneNestedTileView() override;
 
     /// Shows the children of `root` (nothing for null).
     void setRoot(const DiskNodePtr& root) override;

@@ -108,8 +108,6 @@ MindMapBranchView::MindMapBranchView(QWidget* parent) : VisualisationView(parent
     relayout(true);
 }
 
-MindMapBranchView::~MindMapBranchView() = default;
-
 void MindMapBranchView::setRoot(const DiskNodePtr& root) {
     m_root = root;
     m_rootName = root && !root->name().empty() ? displayText(root->name()) : QStringLiteral("~");

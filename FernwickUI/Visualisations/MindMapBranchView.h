@@ -20,7 +20,6 @@ class MindMapBranchView : public VisualisationView {
     Q_OBJECT
 public:
     explicit MindMapBranchView(QWidget* parent = nullptr);
-    ~MindMapBranchView() override;
 
     /// Shows `root` (nothing for null).
     void setRoot(const DiskNodePtr& root) override;

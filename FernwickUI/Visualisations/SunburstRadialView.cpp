@@ -130,8 +130,6 @@ SunburstRadialView::SunburstRadialView(QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-SunburstRadialView::~SunburstRadialView() = default;
-
 void SunburstRadialView::setRoot(const DiskNodePtr& root) {
     m_root = root;
     relayout(true);

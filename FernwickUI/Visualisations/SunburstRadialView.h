@@ -26,7 +26,6 @@ class SunburstRadialView : public VisualisationView {
     Q_OBJECT
 public:
     explicit SunburstRadialView(QWidget* parent = nullptr);
-    ~SunburstRadialView() override;
 
     /// Loads the centre's and the hover card's fonts and icons on the calling thread (see
     /// warmUpFonts).
