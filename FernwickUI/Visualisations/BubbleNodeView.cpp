@@ -159,12 +159,6 @@ BubbleNodeView::BubbleNodeView(QWidget* parent)
     setSizePolicy(policy);
 }
 
-void BubbleNodeView::setRoot(const DiskNodePtr& root) {
-    m_root = root;
-    relayout(true);
-    updateGeometry();
-}
-
 const BubbleLayout& BubbleNodeView::layout() const {
     static const BubbleLayout kNone;
     const auto* scene = static_cast<const Scene*>(shownScene());
@@ -210,7 +204,7 @@ void BubbleNodeView::drawLive(QPainter& painter, const ViewScene& scene) const {
 }
 
 void BubbleNodeView::relayout(bool newData) {
-    m_layout = newData ? BubbleLayout::compute(m_root, width()) : m_layout.placedFor(width());
+    m_layout = newData ? BubbleLayout::compute(root(), width()) : m_layout.placedFor(width());
     present(std::make_shared<Scene>(m_layout, tr("%1 items")), newData);
 }
 

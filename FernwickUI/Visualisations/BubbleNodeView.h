@@ -25,9 +25,6 @@ public:
     /// Loads the bubbles' fonts and icons on the calling thread (see warmUpFonts).
     static void warmUp();
 
-    /// Shows the 30 largest children of `root` (nothing for null).
-    void setRoot(const DiskNodePtr& root) override;
-    const DiskNodePtr& root() const override { return m_root; }
     /// The bubbles shown and hit (none before the first picture).
     const BubbleLayout& layout() const;
 
@@ -55,7 +52,6 @@ protected:
 private:
     class Scene;
 
-    DiskNodePtr m_root;
     /// The newest layout, for the height the view asks for.
     BubbleLayout m_layout;
     HoverAnimator* m_animator;

@@ -166,11 +166,6 @@ FlameGraphHierarchyView::FlameGraphHierarchyView(QWidget* parent) : Visualisatio
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-void FlameGraphHierarchyView::setRoot(const DiskNodePtr& root) {
-    m_root = root;
-    relayout(true);
-}
-
 const FlameGraphLayout& FlameGraphHierarchyView::layout() const {
     static const FlameGraphLayout kNone;
     const auto* scene = static_cast<const Scene*>(shownScene());
@@ -182,7 +177,7 @@ QSize FlameGraphHierarchyView::sizeHint() const {
 }
 
 void FlameGraphHierarchyView::relayout(bool newData) {
-    present(std::make_shared<Scene>(m_root, width()), newData);
+    present(std::make_shared<Scene>(root(), width()), newData);
 }
 
 void FlameGraphHierarchyView::sceneShown(bool) {

@@ -32,9 +32,6 @@ public:
     /// Loads the bars' fonts and icons on the calling thread (see warmUpFonts).
     static void warmUp();
 
-    /// Shows `root` (nothing for null).
-    void setRoot(const DiskNodePtr& root) override;
-    const DiskNodePtr& root() const override { return m_root; }
     /// The bars shown and hit (none before the first picture).
     const FlameGraphLayout& layout() const;
     /// The node of the bar under the pointer; null when none.
@@ -65,7 +62,6 @@ protected:
 private:
     class Scene;
 
-    DiskNodePtr m_root;
     FlameGraphHierarchyViewState m_state;
 };
 

@@ -137,15 +137,9 @@ FolderCardView::FolderCardView(QWidget* parent)
     setSizePolicy(policy);
 }
 
-void FolderCardView::setRoot(const DiskNodePtr& root) {
-    m_root = root;
-    relayout(true);
-    updateGeometry();
-}
-
 void FolderCardView::relayout(bool newData) {
     m_layout = std::make_shared<FolderCardLayout>(
-        newData ? FolderCardLayout::compute(m_root, width()) : m_layout->placedFor(width()));
+        newData ? FolderCardLayout::compute(root(), width()) : m_layout->placedFor(width()));
     present(std::make_shared<Scene>(m_layout, tr("%1 items")), newData);
 }
 

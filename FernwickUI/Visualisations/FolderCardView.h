@@ -31,9 +31,6 @@ public:
     /// Loads the cards' fonts and icons on the calling thread (see warmUpFonts).
     static void warmUp();
 
-    /// Shows the children of `root` (nothing for null).
-    void setRoot(const DiskNodePtr& root) override;
-    const DiskNodePtr& root() const override { return m_root; }
     /// The cards shown and hit (none before the first picture).
     const FolderCardLayout& layout() const;
 
@@ -64,7 +61,6 @@ protected:
 private:
     class Scene;
 
-    DiskNodePtr m_root;
     /// The newest layout, for the height the view asks for.
     std::shared_ptr<const FolderCardLayout> m_layout;
     HoverAnimator* m_animator;

@@ -39,11 +39,6 @@ KelvaneNestedTileView::KelvaneNestedTileView(QWidget* parent) : VisualisationVie
         {MenuEntry::reveal, MenuEntry::trash, MenuEntry::copyPath, MenuEntry::drillDown});
 }
 
-void KelvaneNestedTileView::setRoot(const DiskNodePtr& root) {
-    m_root = root;
-    relayout(true);
-}
-
 void KelvaneNestedTileView::setTheme(TreemapTheme theme) {
     if (theme != m_theme) {
         m_theme = theme;
@@ -71,7 +66,7 @@ const TreemapRect* KelvaneNestedTileView::hoveredTile() const {
 
 void KelvaneNestedTileView::relayout(bool newData) {
     // A folder of many thousand items takes a while to lay out: with a renderer, on its thread.
-    presentMade([root = m_root,
+    presentMade([root = root(),
                  bounds = NestedTileLayout::layoutBounds(width(), height(), m_bottomInset),
                  theme = m_theme] { return std::make_shared<Scene>(root, bounds, theme); },
                 newData);

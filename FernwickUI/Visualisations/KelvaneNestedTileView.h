@@ -26,9 +26,6 @@ class KelvaneNestedTileView : public VisualisationView {
 public:
     explicit KelvaneNestedTileView(QWidget* parent = nullptr);
 
-    /// Shows the children of `root` (nothing for null).
-    void setRoot(const DiskNodePtr& root) override;
-    const DiskNodePtr& root() const override { return m_root; }
     /// The colour theme of the tiles.
     void setTheme(TreemapTheme theme);
     TreemapTheme theme() const { return m_theme; }
@@ -56,7 +53,6 @@ protected:
 private:
     class Scene;
 
-    DiskNodePtr m_root;
     TreemapTheme m_theme = TreemapTheme::kelvane;
     double m_bottomInset = 14;
     std::vector<int> m_chain;

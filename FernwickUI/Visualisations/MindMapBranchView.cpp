@@ -39,10 +39,10 @@ QFont itemsFont() {
 // The root card and its branches laid out for one width, with their texts.
 class MindMapBranchView::Scene final : public ViewScene {
 public:
-    Scene(const DiskNodePtr& root, int width, double rootTextWidth, QString rootName,
-          QString rootSize, const QString& itemsText);
+    Scene(const DiskNodePtr& root, int width, const QString& itemsText);
 
     const MindMapLayout& layout() const { return m_layout; }
+    const QString& rootName() const { return m_rootName; }
 
     void drawPlain(QPainter& painter, const QRectF& /*area*/) const override {
         if (!m_hasRoot) {
@@ -72,17 +72,21 @@ private:
     void paintRootCard(QPainter& painter) const;
     void paintBranch(QPainter& painter, std::size_t index) const;
 
-    MindMapLayout m_layout;
-    bool m_hasRoot;
     QString m_rootName;
     QString m_rootSize;
+    MindMapLayout m_layout;
+    bool m_hasRoot;
     std::vector<BranchTexts> m_texts;
 };
 
-MindMapBranchView::Scene::Scene(const DiskNodePtr& root, int width, double rootTextWidth,
-                                QString rootName, QString rootSize, const QString& itemsText)
-    : m_layout(MindMapLayout::compute(root, width, rootTextWidth)), m_hasRoot(root != nullptr),
-      m_rootName(std::move(rootName)), m_rootSize(std::move(rootSize)) {
+MindMapBranchView::Scene::Scene(const DiskNodePtr& root, int width, const QString& itemsText)
+    : m_rootName(root && !root->name().empty() ? displayText(root->name()) : QStringLiteral("~")),
+      m_rootSize(root ? displayText(root->formattedSize()) : QString()),
+      m_layout(MindMapLayout::compute(
+          root, width,
+          std::max(QFontMetricsF(rootNameFont()).horizontalAdvance(m_rootName),
+                   QFontMetricsF(rootSizeFont()).horizontalAdvance(m_rootSize)))),
+      m_hasRoot(root != nullptr) {
     const QFontMetricsF nameMetrics(nameFont());
     const QFontMetricsF itemsMetrics(itemsFont());
     for (const auto& branch : m_layout.branches()) {
@@ -108,17 +112,12 @@ MindMapBranchView::MindMapBranchView(QWidget* parent) : VisualisationView(parent
     relayout(true);
 }
 
-void MindMapBranchView::setRoot(const DiskNodePtr& root) {
-    m_root = root;
-    m_rootName = root && !root->name().empty() ? displayText(root->name()) : QStringLiteral("~");
-    m_rootSize = root ? displayText(root->formattedSize()) : QString();
-    m_rootTextWidth = std::max(QFontMetricsF(rootNameFont()).horizontalAdvance(m_rootName),
-                               QFontMetricsF(rootSizeFont()).horizontalAdvance(m_rootSize));
-    relayout(true);
-}
-
 const MindMapLayout& MindMapBranchView::layout() const {
     return static_cast<const Scene*>(shownScene())->layout();
+}
+
+const QString& MindMapBranchView::rootTitle() const {
+    return static_cast<const Scene*>(shownScene())->rootName();
 }
 
 QSize MindMapBranchView::sizeHint() const {
@@ -126,8 +125,7 @@ QSize MindMapBranchView::sizeHint() const {
 }
 
 void MindMapBranchView::relayout(bool newData) {
-    auto scene = std::make_shared<Scene>(m_root, width(), m_rootTextWidth, m_rootName, m_rootSize,
-                                         tr("%1 items"));
+    auto scene = std::make_shared<Scene>(root(), width(), tr("%1 items"));
     const QSize needed(static_cast<int>(std::ceil(scene->layout().contentWidth())),
                        static_cast<int>(std::ceil(scene->layout().contentHeight())));
     present(std::move(scene), newData);
@@ -135,7 +133,6 @@ void MindMapBranchView::relayout(bool newData) {
         setMinimumSize(needed);
         updateGeometry();
     }
-    update();
 }
 
 const MindMapBranchView::MapColours& MindMapBranchView::colours() {

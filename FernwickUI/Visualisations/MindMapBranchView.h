@@ -21,12 +21,9 @@ class MindMapBranchView : public VisualisationView {
 public:
     explicit MindMapBranchView(QWidget* parent = nullptr);
 
-    /// Shows `root` (nothing for null).
-    void setRoot(const DiskNodePtr& root) override;
-    const DiskNodePtr& root() const override { return m_root; }
     const MindMapLayout& layout() const;
     /// The name shown on the root card ("~" for an empty name).
-    const QString& rootTitle() const { return m_rootName; }
+    const QString& rootTitle() const;
 
     QSize sizeHint() const override;
 
@@ -48,11 +45,6 @@ protected:
 
 private:
     class Scene;
-
-    DiskNodePtr m_root;
-    QString m_rootName;
-    QString m_rootSize;
-    double m_rootTextWidth = 0;
 };
 
 } // namespace fernwick::ui

@@ -130,11 +130,6 @@ SunburstRadialView::SunburstRadialView(QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-void SunburstRadialView::setRoot(const DiskNodePtr& root) {
-    m_root = root;
-    relayout(true);
-}
-
 const SunburstLayout& SunburstRadialView::layout() const {
     static const SunburstLayout kNone;
     const auto* scene = static_cast<const Scene*>(shownScene());
@@ -142,7 +137,7 @@ const SunburstLayout& SunburstRadialView::layout() const {
 }
 
 void SunburstRadialView::relayout(bool newData) {
-    present(std::make_shared<Scene>(m_root, SunburstLayout::frameFor(width(), height())), newData);
+    present(std::make_shared<Scene>(root(), SunburstLayout::frameFor(width(), height())), newData);
 }
 
 void SunburstRadialView::sceneShown(bool) {

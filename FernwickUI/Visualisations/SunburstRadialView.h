@@ -14,11 +14,11 @@
 namespace fernwick::ui {
 
 /// The "Sunburst" mode: the shown node's children as an inner ring and their largest children
-/// as an outer ring around a disc naming the node and its size; centre and radii follow the
-/// view's size (centre in the middle, radii 0.12, 0.27 and 0.42 of the shorter side, at least
-/// 38, 75 and 115). Pointing at a sector highlights it and shows a card with its name, path and
-/// size at the bottom. A click asks to select the sector's node, a double click on a folder to
-/// drill down. No context menu.
+/// as an outer ring around a disc naming the node and its size (no node: the disc alone, named
+/// "~"); centre and radii follow the view's size (centre in the middle, radii 0.12, 0.27 and 0.42
+/// of the shorter side, at least 38, 75 and 115). Pointing at a sector highlights it and shows a
+/// card with its name, path and size at the bottom. A click asks to select the sector's node, a
+/// double click on a folder to drill down. No context menu.
 ///
 /// The hovered sector and the card are drawn over the picture of the rings and the disc. GUI
 /// thread only.
@@ -31,9 +31,6 @@ public:
     /// warmUpFonts).
     static void warmUp();
 
-    /// Shows `root` (nothing but an empty disc for null).
-    void setRoot(const DiskNodePtr& root) override;
-    const DiskNodePtr& root() const override { return m_root; }
     /// The sectors shown and hit (none before the first picture).
     const SunburstLayout& layout() const;
     /// The node under the pointer; null when none.
@@ -71,7 +68,6 @@ private:
     void prepareCard();
     void paintHoverCard(QPainter& painter) const;
 
-    DiskNodePtr m_root;
     SunburstRadialViewState m_state;
     /// The hovered node's name broken into lines as wide as the card allows.
     QTextLayout m_cardName;

@@ -56,6 +56,14 @@ VisualisationView::~VisualisationView() {
     setRenderer(nullptr);
 }
 
+void VisualisationView::setRoot(const DiskNodePtr& root) {
+    m_root = root;
+    relayout(true);
+    if (hasHeightForWidth()) {
+        updateGeometry();
+    }
+}
+
 void VisualisationView::resizeEvent(QResizeEvent* event) {
     if (m_stretch == Stretch::width ? width() != m_drawnFor.width() : size() != m_drawnFor) {
         relayout(false);

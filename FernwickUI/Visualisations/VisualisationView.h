@@ -48,10 +48,10 @@ public:
 
     /// Shows `root` (its children, or the node and its children, as the mode draws them);
     /// nothing for null. Lays the view out again: called after every navigation step and every
-    /// change of the tree.
-    virtual void setRoot(const DiskNodePtr& root) = 0;
+    /// change of the tree. A view whose height follows its width asks for its new height.
+    void setRoot(const DiskNodePtr& root);
     /// The node shown; null for none.
-    virtual const DiskNodePtr& root() const = 0;
+    const DiskNodePtr& root() const { return m_root; }
 
     /// The context menu for the item at `pos` (view coordinates); null where the view offers
     /// none. The caller owns it; the actions emit this view's signals when triggered.
@@ -189,6 +189,7 @@ private:
     QRectF placeOfPicture() const;
     int indexOfNode(const DiskNodePtr& node) const;
 
+    DiskNodePtr m_root;
     CanvasRenderer* m_renderer = nullptr;
     std::function<std::shared_ptr<const ViewScene>()> m_make;
     /// The newest scene when it was made on this thread (for where its pictures may be cut).
