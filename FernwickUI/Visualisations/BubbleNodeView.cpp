@@ -3,7 +3,6 @@
 #include "FernwickUI/Kit/Painting.h"
 #include "FernwickUI/Style/FernwickTheme.h"
 #include "FernwickUI/Style/SystemFont.h"
-#include "FernwickUI/Visualisations/HoverAnimator.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -64,7 +63,8 @@ public:
         }
     }
     // The bubble lifted by `hover`, over the background where it lies at rest.
-    void drawLifted(QPainter& painter, std::size_t index, double hover) const {
+    void drawHovered(QPainter& painter, int item, double hover) const override {
+        const auto index = static_cast<std::size_t>(item);
         const auto& bubble = m_layout.bubbles().at(index);
         const double radius = bubble.diameter / 2 + 1.5;
         painter.save();
@@ -146,11 +146,9 @@ void BubbleNodeView::warmUp() {
     warmUpFonts({}, {"folder.fill", "doc.fill"}, kSmallIconSize);
 }
 
-BubbleNodeView::BubbleNodeView(QWidget* parent)
+BubbleNodeView::BubbleNodeView(QWidget* parent) : VisualisationView(parent) {
     // A spring of response 0.25 s and damping 0.7: a short ease with a slight overshoot.
-    : VisualisationView(parent),
-      m_animator(new HoverAnimator(this, 300, QEasingCurve::OutBack,
-                                   [this](int item) { repaintItem(item, kLiftReach); })) {
+    animateHover(300, QEasingCurve::OutBack, kLiftReach);
     setStretch(Stretch::width);
     setMenuEntries({MenuEntry::inspect, MenuEntry::drillDown, MenuEntry::reveal,
                     MenuEntry::separator, MenuEntry::destructiveTrash});
@@ -172,35 +170,6 @@ int BubbleNodeView::heightForWidth(int width) const {
 QSize BubbleNodeView::sizeHint() const {
     return {static_cast<int>(BubbleLayout::kMaximumColumnWidth + 2 * BubbleLayout::kPadding),
             static_cast<int>(std::ceil(m_layout.contentHeight()))};
-}
-
-void BubbleNodeView::hoverChanged(int previous, int current) {
-    // The hovered bubble is drawn above the others from now on, before its spring moves.
-    repaintItem(previous, kLiftReach);
-    repaintItem(current, kLiftReach);
-    m_animator->setHovered(current);
-}
-
-void BubbleNodeView::sceneShown(bool newData) {
-    if (newData) {
-        m_animator->reset();
-        m_animator->setHovered(hoveredItem());
-    }
-}
-
-void BubbleNodeView::drawLive(QPainter& painter, const ViewScene& scene) const {
-    // The hovered bubble last, so that its grown circle lies above its neighbours.
-    const auto& bubbles = static_cast<const Scene&>(scene);
-    std::vector<int> moving = m_animator->items();
-    std::sort(moving.begin(), moving.end());
-    std::stable_partition(moving.begin(), moving.end(),
-                          [this](int item) { return item != hoveredItem(); });
-    for (const int item : moving) {
-        const double hover = m_animator->progress(item);
-        if ((hover != 0 || item == hoveredItem()) && item < bubbles.itemCount()) {
-            bubbles.drawLifted(painter, static_cast<std::size_t>(item), hover);
-        }
-    }
 }
 
 void BubbleNodeView::relayout(bool newData) {

@@ -7,8 +7,6 @@
 
 namespace fernwick::ui {
 
-class HoverAnimator;
-
 /// The "Bubbles" mode: the 30 largest children of the shown node as glowing circles in the
 /// category colour, sized by the square root of their share of the largest, with icon, name,
 /// size and (large folder bubbles) item count. Hovering grows a bubble by 6 % with a spring and
@@ -44,9 +42,6 @@ public:
     static BubbleColours bubbleColours(StorageCategory category, double hover);
 
 protected:
-    void hoverChanged(int previous, int current) override;
-    void sceneShown(bool newData) override;
-    void drawLive(QPainter& painter, const ViewScene& scene) const override;
     void relayout(bool newData) override;
 
 private:
@@ -54,7 +49,6 @@ private:
 
     /// The newest layout, for the height the view asks for.
     BubbleLayout m_layout;
-    HoverAnimator* m_animator;
 };
 
 } // namespace fernwick::ui

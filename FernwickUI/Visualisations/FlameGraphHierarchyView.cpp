@@ -111,7 +111,7 @@ public:
     void draw(QPainter& painter, const QRectF& area, bool composited) const;
     // The bar drawn over a picture as hovered: in full, over the background where it is no
     // sliver (a sliver's white outline covers what lies beneath).
-    void drawHovered(QPainter& painter, std::size_t index) const;
+    void drawHovered(QPainter& painter, int item, double hover) const override;
 
     int itemCount() const override { return static_cast<int>(m_layout.bars().size()); }
     int itemAt(const QPointF& pos) const override { return m_layout.barAt(pos.x(), pos.y()); }
@@ -178,23 +178,6 @@ QSize FlameGraphHierarchyView::sizeHint() const {
 
 void FlameGraphHierarchyView::relayout(bool newData) {
     present(std::make_shared<Scene>(root(), width()), newData);
-}
-
-void FlameGraphHierarchyView::sceneShown(bool) {
-    // The node stays hovered while its bar is still shown.
-    m_state.hoveredFlameNode = hoveredItem() >= 0 ? nodeOfItem(hoveredItem()) : nullptr;
-}
-
-void FlameGraphHierarchyView::hoverChanged(int previous, int current) {
-    m_state.hoveredFlameNode = current >= 0 ? nodeOfItem(current) : nullptr;
-    VisualisationView::hoverChanged(previous, current);
-}
-
-void FlameGraphHierarchyView::drawLive(QPainter& painter, const ViewScene& scene) const {
-    if (hoveredItem() >= 0) {
-        static_cast<const Scene&>(scene).drawHovered(painter,
-                                                     static_cast<std::size_t>(hoveredItem()));
-    }
 }
 
 void FlameGraphHierarchyView::drawEveryBar(QPainter& painter) const {
@@ -351,7 +334,9 @@ void FlameGraphHierarchyView::Scene::draw(QPainter& painter, const QRectF& area,
     }
 }
 
-void FlameGraphHierarchyView::Scene::drawHovered(QPainter& painter, std::size_t index) const {
+void FlameGraphHierarchyView::Scene::drawHovered(QPainter& painter, int item,
+                                                 double /*hover*/) const {
+    const auto index = static_cast<std::size_t>(item);
     const auto& bar = m_layout.bars().at(index);
     if (!bar.isVisible()) {
         return;

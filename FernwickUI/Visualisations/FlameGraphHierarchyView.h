@@ -1,6 +1,5 @@
 #pragma once
 
-#include "FernwickUI/State/ScreenStates.h"
 #include "FernwickUI/Visualisations/FlameGraphLayout.h"
 #include "FernwickUI/Visualisations/VisualisationView.h"
 
@@ -35,7 +34,7 @@ public:
     /// The bars shown and hit (none before the first picture).
     const FlameGraphLayout& layout() const;
     /// The node of the bar under the pointer; null when none.
-    const DiskNodePtr& hoveredFlameNode() const { return m_state.hoveredFlameNode; }
+    const DiskNodePtr& hoveredFlameNode() const { return hoveredNode(); }
 
     QSize sizeHint() const override;
 
@@ -54,15 +53,10 @@ public:
     static const BarColours& barColours(StorageCategory category, bool isRoot, bool isHovered);
 
 protected:
-    void hoverChanged(int previous, int current) override;
-    void sceneShown(bool newData) override;
-    void drawLive(QPainter& painter, const ViewScene& scene) const override;
     void relayout(bool newData) override;
 
 private:
     class Scene;
-
-    FlameGraphHierarchyViewState m_state;
 };
 
 } // namespace fernwick::ui

@@ -3,7 +3,6 @@
 #include "FernwickUI/Kit/Painting.h"
 #include "FernwickUI/Style/FernwickTheme.h"
 #include "FernwickUI/Style/SystemFont.h"
-#include "FernwickUI/Visualisations/HoverAnimator.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -65,13 +64,12 @@ public:
         }
     }
     // The card lifted by `hover`, over the background where it and its shadow lie at rest.
-    void drawLifted(QPainter& painter, std::size_t index, double hover) const {
+    void drawHovered(QPainter& painter, int item, double hover) const override {
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.fillRect(toQRect(m_layout->cards().at(index).frame).adjusted(-3, -1, 3, 5),
-                         Palette::contentBackground());
+        painter.fillRect(itemRect(item).adjusted(-3, -1, 3, 5), Palette::contentBackground());
         painter.restore();
-        paintCard(painter, index, hover, Fonts());
+        paintCard(painter, static_cast<std::size_t>(item), hover, Fonts());
     }
 
     int itemCount() const override { return static_cast<int>(m_layout->cards().size()); }
@@ -126,9 +124,8 @@ void FolderCardView::warmUp() {
 }
 
 FolderCardView::FolderCardView(QWidget* parent)
-    : VisualisationView(parent), m_layout(std::make_shared<FolderCardLayout>()),
-      m_animator(new HoverAnimator(this, 150, QEasingCurve::InOutQuad,
-                                   [this](int item) { repaintItem(item, 12); })) {
+    : VisualisationView(parent), m_layout(std::make_shared<FolderCardLayout>()) {
+    animateHover(150, QEasingCurve::InOutQuad, 12);
     setStretch(Stretch::width);
     setMenuEntries({MenuEntry::inspect, MenuEntry::drillDown, MenuEntry::reveal,
                     MenuEntry::separator, MenuEntry::copyPath, MenuEntry::destructiveTrash});
@@ -157,27 +154,6 @@ QSize FolderCardView::sizeHint() const {
     return {
         static_cast<int>(FolderCardLayout::kMinimumColumnWidth + 2 * FolderCardLayout::kPadding),
         static_cast<int>(std::ceil(m_layout->contentHeight()))};
-}
-
-void FolderCardView::hoverChanged(int, int current) {
-    m_animator->setHovered(current);
-}
-
-void FolderCardView::sceneShown(bool newData) {
-    if (newData) {
-        m_animator->reset();
-        m_animator->setHovered(hoveredItem());
-    }
-}
-
-void FolderCardView::drawLive(QPainter& painter, const ViewScene& scene) const {
-    const auto& cards = static_cast<const Scene&>(scene);
-    for (const int item : m_animator->items()) {
-        const double hover = m_animator->progress(item);
-        if (hover != 0 && item < cards.itemCount()) {
-            cards.drawLifted(painter, static_cast<std::size_t>(item), hover);
-        }
-    }
 }
 
 FolderCardView::Scene::CardTexts FolderCardView::Scene::textsOf(const FolderCardLayout::Card& card,

@@ -9,8 +9,6 @@
 
 namespace fernwick::ui {
 
-class HoverAnimator;
-
 /// The "Folders" mode: one card per child of the shown node, largest first, in an adaptive
 /// grid. Each card shows an icon tile in the category colour, the name, the category, an item
 /// badge for folders, the size, its whole percentage of the largest child and a share bar;
@@ -53,9 +51,6 @@ public:
     static CardColours cardColours(StorageCategory category, double hover);
 
 protected:
-    void hoverChanged(int previous, int current) override;
-    void sceneShown(bool newData) override;
-    void drawLive(QPainter& painter, const ViewScene& scene) const override;
     void relayout(bool newData) override;
 
 private:
@@ -63,7 +58,6 @@ private:
 
     /// The newest layout, for the height the view asks for.
     std::shared_ptr<const FolderCardLayout> m_layout;
-    HoverAnimator* m_animator;
 };
 
 } // namespace fernwick::ui

@@ -91,7 +91,7 @@ void KelvaneNestedTileView::updateHover(const QPointF& pos) {
 }
 
 void KelvaneNestedTileView::hoverChanged(int, int current) {
-    emit hoveredNodeChanged(current >= 0 ? nodeOfItem(current) : nullptr);
+    emit hoveredNodeChanged(hoveredNode());
 }
 
 void KelvaneNestedTileView::leaveEvent(QEvent* event) {

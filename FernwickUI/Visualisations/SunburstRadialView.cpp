@@ -90,6 +90,9 @@ public:
         }
         paintCentre(painter);
     }
+    void drawHovered(QPainter& painter, int item, double /*hover*/) const override {
+        paintSector(painter, static_cast<std::size_t>(item), true);
+    }
     void paintSector(QPainter& painter, std::size_t index, bool isHovered) const {
         painter.setBrush(withOpacity(m_colours[index], isHovered ? kHoveredFill : kRestingFill));
         painter.setPen(isHovered ? QPen(Qt::white, 1.8) : QPen(blackAt(0.5), 0.8));
@@ -143,7 +146,6 @@ void SunburstRadialView::relayout(bool newData) {
 void SunburstRadialView::sceneShown(bool) {
     // The next pointer event finds the hovered sector among the new ones.
     clearHover();
-    m_state.hoveredSectorNode.reset();
 }
 
 void SunburstRadialView::hoverChanged(int previous, int current) {
@@ -151,21 +153,19 @@ void SunburstRadialView::hoverChanged(int previous, int current) {
     VisualisationView::hoverChanged(previous, current);
     // The card before and after: its height follows the name.
     update(hoverCardRect().adjusted(-10, -10, 10, 10).toAlignedRect());
-    m_state.hoveredSectorNode = current >= 0 ? nodeOfItem(current) : nullptr;
     prepareCard();
     update(hoverCardRect().adjusted(-10, -10, 10, 10).toAlignedRect());
 }
 
 void SunburstRadialView::drawLive(QPainter& painter, const ViewScene& scene) const {
-    if (hoveredItem() >= 0 && m_state.hoveredSectorNode) {
-        static_cast<const Scene&>(scene).paintSector(painter,
-                                                     static_cast<std::size_t>(hoveredItem()), true);
+    VisualisationView::drawLive(painter, scene);
+    if (hoveredItem() >= 0) {
         paintHoverCard(painter);
     }
 }
 
 void SunburstRadialView::prepareCard() {
-    const auto& node = m_state.hoveredSectorNode;
+    const DiskNodePtr& node = hoveredNode();
     if (!node) {
         return;
     }
@@ -268,7 +268,7 @@ void SunburstRadialView::Scene::paintCentre(QPainter& painter) const {
 }
 
 void SunburstRadialView::paintHoverCard(QPainter& painter) const {
-    const auto& node = *m_state.hoveredSectorNode;
+    const auto& node = *hoveredNode();
     const QColor category = FernwickTheme::color(node.category);
     const QRectF card = hoverCardRect();
     drawSoftShadow(painter, card, 8, blackAt(0.33), 8, 0);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "FernwickUI/State/ScreenStates.h"
 #include "FernwickUI/Visualisations/SunburstLayout.h"
 #include "FernwickUI/Visualisations/VisualisationView.h"
 
@@ -34,7 +33,7 @@ public:
     /// The sectors shown and hit (none before the first picture).
     const SunburstLayout& layout() const;
     /// The node under the pointer; null when none.
-    const DiskNodePtr& hoveredSectorNode() const { return m_state.hoveredSectorNode; }
+    const DiskNodePtr& hoveredSectorNode() const { return hoveredNode(); }
     /// Where the hover card is drawn while a sector is hovered: across the bottom, as high as
     /// the hovered node's name needs (it wraps, with no limit on its lines).
     QRectF hoverCardRect() const;
@@ -68,7 +67,6 @@ private:
     void prepareCard();
     void paintHoverCard(QPainter& painter) const;
 
-    SunburstRadialViewState m_state;
     /// The hovered node's name broken into lines as wide as the card allows.
     QTextLayout m_cardName;
     int m_cardNameLines = 1;

@@ -11,6 +11,8 @@ QString sizeAndKind(const DiskNode& node) {
            (node.isDirectory() ? QStringLiteral(", folder") : QStringLiteral(", file"));
 }
 
+void ViewScene::drawHovered(QPainter& /*painter*/, int /*item*/, double /*hover*/) const {}
+
 std::pair<double, double> ViewScene::cutsAround(double /*top*/, double /*bottom*/) const {
     return {0, std::numeric_limits<double>::infinity()};
 }

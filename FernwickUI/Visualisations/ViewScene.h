@@ -22,6 +22,9 @@ public:
     /// Draws every item that meets `area` (view coordinates), at rest, in the order the view
     /// stacks them, onto `painter` (antialiased). Any thread; it makes its own fonts.
     virtual void drawPlain(QPainter& painter, const QRectF& area) const = 0;
+    /// Draws `item` hovered by `hover` (0 at rest, 1 hovered; a spring may overshoot) over a
+    /// picture of the scene; by default nothing: hovered, it looks the same.
+    virtual void drawHovered(QPainter& painter, int item, double hover) const;
 
     /// The items, in the order assistive technology reads them.
     virtual int itemCount() const = 0;

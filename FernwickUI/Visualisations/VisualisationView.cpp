@@ -3,6 +3,7 @@
 #include "FernwickUI/Kit/PaintedItemsAccessible.h"
 #include "FernwickUI/Kit/PlainLabel.h"
 #include "FernwickUI/Style/Palette.h"
+#include "FernwickUI/Visualisations/HoverAnimator.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -14,6 +15,7 @@
 #include <QPainter>
 #include <QStyleOptionMenuItem>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -160,14 +162,17 @@ void VisualisationView::requestPicture() {
 void VisualisationView::adopt(CanvasRenderer::Picture picture, QSizeF drawnFor,
                               std::uint64_t forData) {
     const bool newData = forData != m_shown.data || !m_shown.scene;
-    const DiskNodePtr hovered =
-        m_hoveredItem >= 0 && m_shown.scene ? m_shown.scene->nodeOf(m_hoveredItem) : nullptr;
+    const DiskNodePtr hovered = hoveredNode();
     Shown previous = std::exchange(m_shown, {std::move(picture.scene), std::move(picture.image),
                                              picture.area, drawnFor, picture.generation, forData});
     if (m_renderer != nullptr && previous.scene) {
         m_renderer->retire(std::move(previous.scene));
     }
     m_hoveredItem = indexOfNode(hovered);
+    if (newData && m_animator != nullptr) {
+        m_animator->reset();
+        m_animator->setHovered(m_hoveredItem);
+    }
     sceneShown(newData);
     update();
     emit pictureShown();
@@ -175,7 +180,30 @@ void VisualisationView::adopt(CanvasRenderer::Picture picture, QSizeF drawnFor,
 
 void VisualisationView::sceneShown(bool) {}
 
-void VisualisationView::drawLive(QPainter&, const ViewScene&) const {}
+void VisualisationView::drawLive(QPainter& painter, const ViewScene& scene) const {
+    if (m_animator == nullptr) {
+        if (m_hoveredItem >= 0 && m_hoveredItem < scene.itemCount()) {
+            scene.drawHovered(painter, m_hoveredItem, 1);
+        }
+        return;
+    }
+    std::vector<int> moving = m_animator->items();
+    std::sort(moving.begin(), moving.end());
+    std::stable_partition(moving.begin(), moving.end(),
+                          [this](int item) { return item != m_hoveredItem; });
+    for (const int item : moving) {
+        const double hover = m_animator->progress(item);
+        if ((hover != 0 || item == m_hoveredItem) && item < scene.itemCount()) {
+            scene.drawHovered(painter, item, hover);
+        }
+    }
+}
+
+void VisualisationView::animateHover(int durationMs, QEasingCurve curve, double reach) {
+    m_hoverReach = reach;
+    m_animator = new HoverAnimator(this, durationMs, std::move(curve),
+                                   [this](int item) { repaintItem(item); });
+}
 
 QRectF VisualisationView::placeOfPicture() const {
     const QSizeF now = size();
@@ -263,8 +291,9 @@ int VisualisationView::itemAt(const QPointF& pos) const {
     return isShownCurrent() ? m_shown.scene->itemAt(toScene(pos)) : -1;
 }
 
-DiskNodePtr VisualisationView::nodeOfItem(int item) const {
-    return m_shown.scene->nodeOf(item);
+const DiskNodePtr& VisualisationView::hoveredNode() const {
+    static const DiskNodePtr kNone;
+    return m_hoveredItem >= 0 && m_shown.scene ? m_shown.scene->nodeOf(m_hoveredItem) : kNone;
 }
 
 int VisualisationView::indexOfNode(const DiskNodePtr& node) const {
@@ -316,8 +345,9 @@ int VisualisationView::paintedItemAt(const QPoint& point) const {
     return itemAt(point);
 }
 
-void VisualisationView::repaintItem(int item, double margin) {
+void VisualisationView::repaintItem(int item) {
     if (m_shown.scene && item >= 0 && item < m_shown.scene->itemCount()) {
+        const double margin = m_hoverReach;
         update(m_shown.scene->itemRect(item)
                    .adjusted(-margin, -margin, margin, margin)
                    .toAlignedRect());
@@ -331,6 +361,9 @@ void VisualisationView::updateHover(const QPointF& pos) {
 void VisualisationView::hoverChanged(int previous, int current) {
     repaintItem(previous);
     repaintItem(current);
+    if (m_animator != nullptr) {
+        m_animator->setHovered(current);
+    }
 }
 
 void VisualisationView::setHoveredItem(int item) {
@@ -351,7 +384,7 @@ std::unique_ptr<QMenu> VisualisationView::contextMenuAt(const QPoint& pos) {
     if (item < 0 || m_menuEntries.empty()) {
         return nullptr;
     }
-    const DiskNodePtr node = nodeOfItem(item);
+    const DiskNodePtr node = m_shown.scene->nodeOf(item);
     std::unique_ptr<QMenu> menu = std::make_unique<ItemMenu>(this);
     for (const auto entry : m_menuEntries) {
         switch (entry) {
@@ -402,7 +435,7 @@ void VisualisationView::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         updateHover(event->position());
         const int item = itemAt(event->position());
-        m_pressedNode = item >= 0 ? nodeOfItem(item) : nullptr;
+        m_pressedNode = item >= 0 ? m_shown.scene->nodeOf(item) : nullptr;
     }
     QWidget::mousePressEvent(event);
 }
@@ -413,7 +446,8 @@ void VisualisationView::mouseReleaseEvent(QMouseEvent* event) {
         const bool secondOfDouble = m_afterDoubleClick;
         m_afterDoubleClick = false;
         // Compared by node: the layout may have been rebuilt between press and release.
-        if (!secondOfDouble && item >= 0 && m_pressedNode && nodeOfItem(item) == m_pressedNode) {
+        if (!secondOfDouble && item >= 0 && m_pressedNode &&
+            m_shown.scene->nodeOf(item) == m_pressedNode) {
             if (m_doubleClickFirst) {
                 m_clickedNode = m_pressedNode;
                 m_clickedAt = event->position();
@@ -434,7 +468,7 @@ void VisualisationView::mouseDoubleClickEvent(QMouseEvent* event) {
         m_clickedNode.reset();
         const int item = itemAt(event->position());
         if (item >= 0) {
-            auto node = nodeOfItem(item);
+            auto node = m_shown.scene->nodeOf(item);
             if (node->isDirectory()) {
                 emit drillDownRequested(node);
             }
@@ -448,7 +482,7 @@ void VisualisationView::clickTimedOut() {
     const DiskNodePtr node = std::move(m_clickedNode);
     m_clickedNode.reset();
     const int item = itemAt(m_clickedAt);
-    if (node && item >= 0 && nodeOfItem(item) == node) {
+    if (node && item >= 0 && m_shown.scene->nodeOf(item) == node) {
         emit selectRequested(node);
     }
 }

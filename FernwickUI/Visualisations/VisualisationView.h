@@ -5,6 +5,7 @@
 #include "FernwickUI/Visualisations/CanvasRenderer.h"
 #include "FernwickUI/Visualisations/ViewScene.h"
 
+#include <QEasingCurve>
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
@@ -17,6 +18,8 @@
 class QMenu;
 
 namespace fernwick::ui {
+
+class HoverAnimator;
 
 /// The contract of every visual mode's view: it is given a root to show (setRoot), lays it out
 /// with its own pure layout into a scene (ViewScene) and shows the scene's picture. It shares the
@@ -70,6 +73,8 @@ public:
 
     /// The item under the pointer (an index into the shown scene), -1 for none.
     int hoveredItem() const { return m_hoveredItem; }
+    /// The node of the hovered item; null for none.
+    const DiskNodePtr& hoveredNode() const;
     /// Whether a click is being held back until the double-click interval has passed.
     bool hasPendingClick() const { return m_clickTimer.isActive(); }
 
@@ -116,8 +121,6 @@ protected:
     /// The same for a scene `make` lays out on the renderer's thread (on this one without one).
     void presentMade(std::function<std::shared_ptr<const ViewScene>()> make, bool newData);
     void setStretch(Stretch stretch) { m_stretch = stretch; }
-    /// The view's size when the newest scene was laid out.
-    QSize laidOutFor() const { return m_drawnFor; }
     /// Has every scene shown at once and drawn straight onto each frame, on the GUI thread: for
     /// a scene that takes a moment to draw.
     void setDrawnDirectly(bool directly) { m_drawnDirectly = directly; }
@@ -131,21 +134,21 @@ protected:
     QPointF toScene(const QPointF& pos) const;
     /// Called once a newer scene is shown, the hover already moved to its item of the same node.
     virtual void sceneShown(bool newData);
-    /// Draws what changes between pictures (the hovered item) over the picture of `scene`;
-    /// nothing by default.
+    /// Draws what changes between pictures over the picture of `scene`: by default the hovered
+    /// item as the scene draws it hovered (ViewScene::drawHovered).
     virtual void drawLive(QPainter& painter, const ViewScene& scene) const;
+    /// Animates the hover: the hovered item rises over `durationMs` along `curve` and sinks back
+    /// the same way once left. drawLive then draws every item in motion, the hovered one last
+    /// (above its neighbours), each reaching up to `reach` beyond its bounds.
+    void animateHover(int durationMs, QEasingCurve curve, double reach);
 
     /// Index of the clickable item at `pos`, -1 for none.
     int itemAt(const QPointF& pos) const;
-    /// The node of an item returned by itemAt.
-    DiskNodePtr nodeOfItem(int item) const;
     /// Moves the hover to what lies at `pos`; the default hovers itemAt(pos).
     virtual void updateHover(const QPointF& pos);
-    /// Called after the hovered item changed; the default repaints the two items.
+    /// Called after the hovered item changed; the default repaints the two items (and starts
+    /// the hover's animation).
     virtual void hoverChanged(int previous, int current);
-    /// Repaints where `item` of the shown scene lies, grown by `margin` (what its live look
-    /// reaches beyond it).
-    void repaintItem(int item, double margin = 2);
 
     void setHoveredItem(int item);
     /// Forgets the hover without notifying (the items were replaced).
@@ -188,6 +191,8 @@ private:
     /// Where the shown picture stands in the view now.
     QRectF placeOfPicture() const;
     int indexOfNode(const DiskNodePtr& node) const;
+    /// Repaints where `item` of the shown scene lies, with what its hovered look reaches beyond.
+    void repaintItem(int item);
 
     DiskNodePtr m_root;
     CanvasRenderer* m_renderer = nullptr;
@@ -206,6 +211,8 @@ private:
     std::vector<MenuEntry> m_menuEntries;
 
     int m_hoveredItem = -1;
+    HoverAnimator* m_animator = nullptr;
+    double m_hoverReach = 2;
     DiskNodePtr m_pressedNode;
     bool m_afterDoubleClick = false;
     bool m_doubleClickFirst = false;
