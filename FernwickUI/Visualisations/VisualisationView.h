@@ -221,10 +221,4 @@ private:
     QPointF m_clickedAt;
 };
 
-/// `text` for a menu or button: a "&" is doubled so that it shows instead of marking a mnemonic.
-QString menuText(const QString& text);
-
-/// Puts the node's full path on the clipboard as plain text, replacing what was there.
-void copyPathToClipboard(const DiskNode& node);
-
 } // namespace fernwick::ui
