@@ -230,24 +230,10 @@ void ResultCanvas::updateTheme() {
     arrangeHeader();
 }
 
-void ResultCanvas::connectVisualisation(VisualisationView* view) {
-    connect(view, &VisualisationView::selectRequested, this,
-            [this](const DiskNodePtr& node) { m_state.setSelectedNodeForInspection(node); });
-    connect(view, &VisualisationView::drillDownRequested, this,
-            [this](const DiskNodePtr& node) { m_state.drillDownIntoNode(node); });
-    connect(view, &VisualisationView::revealRequested, this,
-            [this](const DiskNodePtr& node) { m_state.revealInFinder(node->url()); });
-    connect(view, &VisualisationView::trashRequested, this,
-            [this](const DiskNodePtr& node) { m_state.trashNode(node); });
-}
-
 QWidget* ResultCanvas::canvas(StorageVisualMode mode) {
     ModePage& page = m_pages.at(static_cast<std::size_t>(mode));
     if (page.widget == nullptr) {
         page = visualModeEntry(mode).build(m_state);
-        if (page.view != nullptr) {
-            connectVisualisation(page.view);
-        }
         if (page.map != nullptr) {
             page.map->setRenderer(m_renderer.get());
             page.map->setSelectedNode(m_state.selectedNodeForInspection());

@@ -5,6 +5,7 @@
 #include "FernwickUI/State/AppState.h"
 #include "FernwickUI/Visualisations/InspectorBar.h"
 #include "FernwickUI/Visualisations/KelvaneNestedTileView.h"
+#include "FernwickUI/Visualisations/VisualModes.h"
 
 namespace fernwick::ui {
 
@@ -18,14 +19,7 @@ TreemapCanvas::TreemapCanvas(AppState& state, QWidget* parent)
       m_inspector(new InspectorBar(this)),
       m_idleHandle(makeRoundedBar(QSize(34, 4), whiteAt(0.18), 2, this)) {
     m_inspector->hide();
-    connect(m_tileView, &VisualisationView::selectRequested, this,
-            [this](const DiskNodePtr& node) { m_state.setSelectedNodeForInspection(node); });
-    connect(m_tileView, &VisualisationView::drillDownRequested, this,
-            [this](const DiskNodePtr& node) { m_state.drillDownIntoNode(node); });
-    connect(m_tileView, &VisualisationView::revealRequested, this,
-            [this](const DiskNodePtr& node) { m_state.revealInFinder(node->url()); });
-    connect(m_tileView, &VisualisationView::trashRequested, this,
-            [this](const DiskNodePtr& node) { m_state.trashNode(node); });
+    passRequests(m_tileView, m_state);
     connect(m_tileView, &KelvaneNestedTileView::hoveredNodeChanged, this,
             &TreemapCanvas::setHoveredNode);
     connect(m_inspector, &InspectorBar::revealRequested, this,

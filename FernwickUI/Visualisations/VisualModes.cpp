@@ -42,8 +42,9 @@ QWidget* inScrollArea(QWidget* content, Scrolling scrolling) {
     return area;
 }
 
-template <typename View, Scrolling scrolling> ModePage viewPage(AppState& /*state*/) {
+template <typename View, Scrolling scrolling> ModePage viewPage(AppState& state) {
     auto* view = new View;
+    passRequests(view, state);
     return {inScrollArea(view, scrolling),
             view,
             view,
@@ -94,8 +95,18 @@ static_assert(kModes.size() ==
 } // namespace
 
 const VisualModeEntry& visualModeEntry(StorageVisualMode mode) {
-    const VisualModeEntry& entry = kModes.at(static_cast<std::size_t>(mode));
-    return entry;
+    return kModes.at(static_cast<std::size_t>(mode));
+}
+
+void passRequests(VisualisationView* view, AppState& state) {
+    QObject::connect(view, &VisualisationView::selectRequested, &state,
+                     &AppState::setSelectedNodeForInspection);
+    QObject::connect(view, &VisualisationView::drillDownRequested, &state,
+                     &AppState::drillDownIntoNode);
+    QObject::connect(view, &VisualisationView::revealRequested, &state,
+                     [&state](const DiskNodePtr& node) { state.revealInFinder(node->url()); });
+    QObject::connect(view, &VisualisationView::trashRequested, &state,
+                     [&state](const DiskNodePtr& node) { state.trashNode(node); });
 }
 
 void warmUpVisualModes() {

@@ -18,8 +18,8 @@ struct ModePage {
     QWidget* widget = nullptr;
     /// The canvas itself (inside the scroll area where there is one).
     QWidget* canvas = nullptr;
-    /// The view whose requests (select, drill down, reveal, trash) the result canvas passes to
-    /// AppState; null where the canvas handles its requests itself (treemap, list).
+    /// The canvas as a view, its requests passed to AppState (passRequests); null where the
+    /// canvas is no view (treemap, list).
     VisualisationView* view = nullptr;
     /// The view that draws the map (in the treemap, the canvas's tile view); null for the list.
     VisualisationView* map = nullptr;
@@ -42,6 +42,9 @@ struct VisualModeEntry {
 
 /// The entry of `mode`.
 const VisualModeEntry& visualModeEntry(StorageVisualMode mode);
+
+/// Passes `view`'s requests (select, drill down, reveal, trash) on to `state`.
+void passRequests(VisualisationView* view, AppState& state);
 
 /// Loads the fonts and icons of the visual modes' pictures on the calling thread, so that the
 /// first pictures drawn there do not: the renderer's thread does it first thing.
