@@ -26,7 +26,6 @@ public:
     /// The bubbles shown and hit (none before the first picture).
     const BubbleLayout& layout() const;
 
-    bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 

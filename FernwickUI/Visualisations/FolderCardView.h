@@ -32,7 +32,6 @@ public:
     /// The cards shown and hit (none before the first picture).
     const FolderCardLayout& layout() const;
 
-    bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 

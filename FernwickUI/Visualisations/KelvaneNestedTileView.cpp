@@ -34,7 +34,6 @@ private:
 };
 
 KelvaneNestedTileView::KelvaneNestedTileView(QWidget* parent) : VisualisationView(parent) {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setMenuEntries(
         {MenuEntry::reveal, MenuEntry::trash, MenuEntry::copyPath, MenuEntry::drillDown});
 }

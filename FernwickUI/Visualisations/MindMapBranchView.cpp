@@ -108,7 +108,6 @@ MindMapBranchView::Scene::Scene(const DiskNodePtr& root, int width, const QStrin
 MindMapBranchView::MindMapBranchView(QWidget* parent) : VisualisationView(parent) {
     setDrawnDirectly(true);
     setStretch(Stretch::width);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     relayout(true);
 }
 

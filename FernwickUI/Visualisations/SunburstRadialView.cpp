@@ -130,7 +130,6 @@ SunburstRadialView::SunburstRadialView(QWidget* parent)
       m_cardSizeFont(cardSizeFont()) {
     // A double click is told from a click before the click selects: on a file it does nothing.
     setDoubleClickFirst(true);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
 const SunburstLayout& SunburstRadialView::layout() const {

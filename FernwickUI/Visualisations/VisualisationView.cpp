@@ -14,6 +14,7 @@
 namespace fernwick::ui {
 
 VisualisationView::VisualisationView(QWidget* parent) : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     m_clickTimer.setSingleShot(true);
