@@ -41,10 +41,12 @@ QFont sizeFont() {
     return uiFont(9.5, QFont::DemiBold, FontDesign::monospaced);
 }
 
-struct Tint {
+// A colour in floating point: a category's (alpha unused), or a pixel, premultiplied.
+struct Rgba {
     float red = 0;
     float green = 0;
     float blue = 0;
+    float alpha = 0;
 };
 
 // One pixel row of slivers being composited, premultiplied, a value per device pixel column.
@@ -54,7 +56,7 @@ public:
 
     // Composites `colour` at `opacity` over the columns that [left, right) meets (device pixels),
     // each by the part of it the span covers.
-    void blend(double left, double right, const Tint& colour, float opacity) {
+    void blend(double left, double right, const Rgba& colour, float opacity) {
         const int first = std::max(0, static_cast<int>(std::floor(left)));
         const int end =
             std::min(static_cast<int>(m_pixels.size()), static_cast<int>(std::ceil(right)));
@@ -62,7 +64,7 @@ public:
             const auto covered = static_cast<float>(std::min(right, column + 1.0) -
                                                     std::max(left, static_cast<double>(column)));
             const float alpha = opacity * covered;
-            Pixel& pixel = m_pixels[static_cast<std::size_t>(column)];
+            Rgba& pixel = m_pixels[static_cast<std::size_t>(column)];
             pixel.red = colour.red * alpha + pixel.red * (1 - alpha);
             pixel.green = colour.green * alpha + pixel.green * (1 - alpha);
             pixel.blue = colour.blue * alpha + pixel.blue * (1 - alpha);
@@ -74,20 +76,14 @@ public:
         const auto level = [](float value) {
             return static_cast<int>(std::lround(std::clamp(value, 0.0F, 1.0F) * 255));
         };
-        for (const Pixel& pixel : m_pixels) {
+        for (const Rgba& pixel : m_pixels) {
             *line++ =
                 qRgba(level(pixel.red), level(pixel.green), level(pixel.blue), level(pixel.alpha));
         }
     }
 
 private:
-    struct Pixel {
-        float red = 0;
-        float green = 0;
-        float blue = 0;
-        float alpha = 0;
-    };
-    std::vector<Pixel> m_pixels;
+    std::vector<Rgba> m_pixels;
 };
 
 } // namespace
@@ -163,7 +159,6 @@ FlameGraphHierarchyView::FlameGraphHierarchyView(QWidget* parent) : Visualisatio
     setStretch(Stretch::width);
     setMinimumSize(static_cast<int>(FlameGraphLayout::kMinimumViewWidth),
                    static_cast<int>(FlameGraphLayout::contentHeight()));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
 const FlameGraphLayout& FlameGraphHierarchyView::layout() const {
@@ -244,7 +239,6 @@ std::vector<bool> FlameGraphHierarchyView::Scene::slivers(qreal ratio,
 FlameGraphHierarchyView::Scene::Strip
 FlameGraphHierarchyView::Scene::makeStrip(std::size_t rowStart, std::size_t rowEnd, qreal ratio,
                                           const std::vector<bool>& slivers) const {
-
     const auto& bars = m_layout.bars();
     // An outline at most a device pixel wide is drawn as a hairline along each side, a pixel
     // wide and as opaque as the outline is wide; a wider one covers the sliver and half its
@@ -265,7 +259,7 @@ FlameGraphHierarchyView::Scene::makeStrip(std::size_t rowStart, std::size_t rowE
     // Pixel rows differ only by how much of them the fill and the outline cover: the top and
     // bottom ones, partly. Each kind is composited once.
     // By category, in the order of its values.
-    std::vector<Tint> tints(allStorageCategories().size());
+    std::vector<Rgba> tints(allStorageCategories().size());
     for (const StorageCategory category : allStorageCategories()) {
         const QColor k = FernwickTheme::color(category);
         tints.at(static_cast<std::size_t>(category)) = {k.redF(), k.greenF(), k.blueF()};
@@ -293,7 +287,7 @@ FlameGraphHierarchyView::Scene::makeStrip(std::size_t rowStart, std::size_t rowE
             if (!slivers[i]) {
                 continue;
             }
-            const Tint& k = tints.at(static_cast<std::size_t>(bars[i].category));
+            const Rgba& k = tints.at(static_cast<std::size_t>(bars[i].category));
             const double x = bars[i].rect.x * ratio - left;
             const double end = bars[i].rect.maxX() * ratio - left;
             row.blend(x, end, k, static_cast<float>(kFillOpacity) * kind.first);
