@@ -39,12 +39,11 @@ ResultCanvas::ResultCanvas(AppState& state, QWidget* parent, CanvasRenderer::Sea
     m_modes = new QStackedWidget(this);
     m_modes->installEventFilter(this);
     layout->addWidget(m_modes, 1);
-    for (StorageVisualMode mode : allStorageVisualModes()) {
+    for ([[maybe_unused]] StorageVisualMode mode : allStorageVisualModes()) {
         auto* slot = new QWidget(m_modes);
         auto* slotLayout = new QVBoxLayout(slot);
         slotLayout->setContentsMargins(0, 0, 0, 0);
         m_modes->addWidget(slot);
-        (void)mode;
     }
     m_curtain = new QLabel(this);
     m_curtain->setAttribute(Qt::WA_TransparentForMouseEvents);
