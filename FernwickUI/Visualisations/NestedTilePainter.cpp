@@ -71,6 +71,10 @@ NestedTilePainter::TileColours NestedTilePainter::tileColours(const QColor& colo
 
 std::vector<NestedTilePainter::TileLook> NestedTilePainter::looksOf(const NestedTileLayout& layout,
                                                                     TreemapTheme theme) {
+    const QFont headerName = uiFont(9.5, QFont::Bold);
+    const QFont headerSize = uiFont(9, QFont::Medium);
+    const QFontMetricsF headerNameMetrics(headerName);
+    const QFontMetricsF headerSizeMetrics(headerSize);
     // Each tile comes after the folder tile it lies in: that one's inside is known by then. The
     // view's own tiles lie on the content background.
     const auto& tiles = layout.tiles();
@@ -86,36 +90,6 @@ std::vector<NestedTilePainter::TileLook> NestedTilePainter::looksOf(const Nested
                                      ? Palette::contentBackground()
                                      : looks[static_cast<std::size_t>(tile.parent)].colours.inside;
         look.colours = tileColours(look.colour, backdrop, tile.isLeaf);
-    }
-    prepareLabels(layout, looks);
-    return looks;
-}
-
-NestedTilePainter::HeaderTexts NestedTilePainter::headerTexts(const QString& name,
-                                                              const QString& size, double width,
-                                                              const QFontMetricsF& nameMetrics,
-                                                              const QFontMetricsF& sizeMetrics) {
-    auto fitted = fitNameAndNumber(name, nameMetrics, size, sizeMetrics,
-                                   std::max(width - 2 * kHeaderPadding, 0.0), kHeaderGap);
-    return {std::move(fitted.name), std::move(fitted.number)};
-}
-
-void NestedTilePainter::warmUp() {
-    warmUpFonts({uiFont(9.5, QFont::Bold), uiFont(9, QFont::Medium), uiFont(9, QFont::DemiBold),
-                 uiFont(9)});
-}
-
-void NestedTilePainter::prepareLabels(const NestedTileLayout& layout,
-                                      std::vector<TileLook>& looks) {
-    const QFont headerName = uiFont(9.5, QFont::Bold);
-    const QFont headerSize = uiFont(9, QFont::Medium);
-    const QFontMetricsF headerNameMetrics(headerName);
-    const QFontMetricsF headerSizeMetrics(headerSize);
-    const auto& tiles = layout.tiles();
-    for (std::size_t i = 0; i < tiles.size(); ++i) {
-        const auto& tile = tiles[i];
-        auto& look = looks[i];
-        const auto& node = *tile.rect->node;
         const double width = tile.frame.width;
         if (tile.isLeaf && tile.showsLabel) {
             look.nameFont = uiFont(tile.nameFontSize, QFont::DemiBold);
@@ -140,6 +114,21 @@ void NestedTilePainter::prepareLabels(const NestedTileLayout& layout,
             look.size = std::move(texts.size);
         }
     }
+    return looks;
+}
+
+NestedTilePainter::HeaderTexts NestedTilePainter::headerTexts(const QString& name,
+                                                              const QString& size, double width,
+                                                              const QFontMetricsF& nameMetrics,
+                                                              const QFontMetricsF& sizeMetrics) {
+    auto fitted = fitNameAndNumber(name, nameMetrics, size, sizeMetrics,
+                                   std::max(width - 2 * kHeaderPadding, 0.0), kHeaderGap);
+    return {std::move(fitted.name), std::move(fitted.number)};
+}
+
+void NestedTilePainter::warmUp() {
+    warmUpFonts({uiFont(9.5, QFont::Bold), uiFont(9, QFont::Medium), uiFont(9, QFont::DemiBold),
+                 uiFont(9)});
 }
 
 void NestedTilePainter::paintTile(QPainter& painter, const NestedTileLayout::Tile& tile,

@@ -62,7 +62,6 @@ private:
         QFont sizeFont;
     };
     static std::vector<TileLook> looksOf(const NestedTileLayout& layout, TreemapTheme theme);
-    static void prepareLabels(const NestedTileLayout& layout, std::vector<TileLook>& looks);
     static void paintTile(QPainter& painter, const NestedTileLayout::Tile& tile,
                           const TileLook& look);
 };
