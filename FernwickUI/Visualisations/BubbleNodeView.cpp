@@ -19,11 +19,6 @@ namespace {
 
 constexpr double kLabelSpacing = 3;
 constexpr double kNamePadding = 8;
-
-double lineHeight(const QFont& font) {
-    return QFontMetricsF(font).height();
-}
-
 constexpr double kLargeIconSize = 20;
 constexpr double kSmallIconSize = 14;
 // The most a bubble's live look reaches beyond it: grown by 6 % of the largest radius with a
@@ -120,10 +115,10 @@ BubbleNodeView::Scene::Scene(BubbleLayout layout, const QString& itemsText)
         auto& type = m_type[large];
         type.iconSize = large != 0 ? kLargeIconSize : kSmallIconSize;
         type.iconLine = type.iconSize * 1.2;
-        type.nameLine = lineHeight(nameFont(large != 0));
-        type.sizeLine = lineHeight(sizeFont(large != 0));
+        type.nameLine = QFontMetricsF(nameFont(large != 0)).height();
+        type.sizeLine = QFontMetricsF(sizeFont(large != 0)).height();
     }
-    m_itemsLine = lineHeight(itemsFont());
+    m_itemsLine = QFontMetricsF(itemsFont()).height();
     const std::array<QFontMetricsF, 2> nameMetrics{QFontMetricsF(nameFont(false)),
                                                    QFontMetricsF(nameFont(true))};
     for (const auto& bubble : m_layout.bubbles()) {
@@ -158,9 +153,7 @@ BubbleNodeView::BubbleNodeView(QWidget* parent) : VisualisationView(parent) {
 }
 
 const BubbleLayout& BubbleNodeView::layout() const {
-    static const BubbleLayout kNone;
-    const auto* scene = static_cast<const Scene*>(shownScene());
-    return scene != nullptr ? scene->layout() : kNone;
+    return shownLayout<Scene>();
 }
 
 int BubbleNodeView::heightForWidth(int width) const {

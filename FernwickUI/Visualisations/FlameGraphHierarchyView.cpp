@@ -162,9 +162,7 @@ FlameGraphHierarchyView::FlameGraphHierarchyView(QWidget* parent) : Visualisatio
 }
 
 const FlameGraphLayout& FlameGraphHierarchyView::layout() const {
-    static const FlameGraphLayout kNone;
-    const auto* scene = static_cast<const Scene*>(shownScene());
-    return scene != nullptr ? scene->layout() : kNone;
+    return shownLayout<Scene>();
 }
 
 QSize FlameGraphHierarchyView::sizeHint() const {

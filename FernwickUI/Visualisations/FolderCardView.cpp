@@ -44,6 +44,18 @@ double textWidth(const Rect& frame, double itemsWidth, bool hasItems) {
     return std::max(textRight - textLeft, 0.0);
 }
 
+void paintChrome(QPainter& painter, const QRectF& frame, const QColor& category, double hover) {
+    drawSoftShadow(painter, frame, 10, mixColours(blackAt(0.3), withOpacity(category, 0.2), hover),
+                   4 + 4 * hover, 2);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(mixColours(Palette::folderCardRest(), Palette::folderCardHover(), hover));
+    painter.drawRoundedRect(frame, 10, 10);
+    painter.setPen(
+        QPen(mixColours(whiteAt(0.08), withOpacity(category, 0.8), hover), 1 + 0.5 * hover));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(frame, 10, 10);
+}
+
 } // namespace
 
 // The cards laid out for one width; drawn on any thread, each with texts made as it is drawn.
@@ -141,9 +153,7 @@ void FolderCardView::relayout(bool newData) {
 }
 
 const FolderCardLayout& FolderCardView::layout() const {
-    static const FolderCardLayout kNone;
-    const auto* scene = static_cast<const Scene*>(shownScene());
-    return scene != nullptr ? scene->layout() : kNone;
+    return shownLayout<Scene>();
 }
 
 int FolderCardView::heightForWidth(int width) const {
@@ -175,22 +185,6 @@ FolderCardView::Scene::CardTexts FolderCardView::Scene::textsOf(const FolderCard
             .elidedText(displayText(displayName(node.category)), Qt::ElideRight, width);
     return texts;
 }
-
-namespace {
-
-void paintChrome(QPainter& painter, const QRectF& frame, const QColor& category, double hover) {
-    drawSoftShadow(painter, frame, 10, mixColours(blackAt(0.3), withOpacity(category, 0.2), hover),
-                   4 + 4 * hover, 2);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(mixColours(Palette::folderCardRest(), Palette::folderCardHover(), hover));
-    painter.drawRoundedRect(frame, 10, 10);
-    painter.setPen(
-        QPen(mixColours(whiteAt(0.08), withOpacity(category, 0.8), hover), 1 + 0.5 * hover));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(frame, 10, 10);
-}
-
-} // namespace
 
 FolderCardView::CardColours FolderCardView::cardColours(StorageCategory category, double hover) {
     const auto make = [](StorageCategory of, double lift) {

@@ -53,9 +53,7 @@ void KelvaneNestedTileView::setBottomInset(double inset) {
 }
 
 const NestedTileLayout& KelvaneNestedTileView::layout() const {
-    static const NestedTileLayout kNone;
-    const auto* scene = static_cast<const Scene*>(shownScene());
-    return scene != nullptr ? scene->layout() : kNone;
+    return shownLayout<Scene>();
 }
 
 const TreemapRect* KelvaneNestedTileView::hoveredTile() const {

@@ -133,9 +133,7 @@ SunburstRadialView::SunburstRadialView(QWidget* parent)
 }
 
 const SunburstLayout& SunburstRadialView::layout() const {
-    static const SunburstLayout kNone;
-    const auto* scene = static_cast<const Scene*>(shownScene());
-    return scene != nullptr ? scene->layout() : kNone;
+    return shownLayout<Scene>();
 }
 
 void SunburstRadialView::relayout(bool newData) {

@@ -13,6 +13,8 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 class QMenu;
@@ -127,6 +129,12 @@ protected:
 
     /// The scene shown and hit-tested; null before the first.
     const ViewScene* shownScene() const { return m_shown.scene.get(); }
+    /// The layout of the shown scene, a `Scene` with layout(); an empty one before the first.
+    template <typename Scene> const auto& shownLayout() const {
+        static const std::remove_cvref_t<decltype(std::declval<const Scene&>().layout())> kNone;
+        const auto* scene = static_cast<const Scene*>(shownScene());
+        return scene != nullptr ? scene->layout() : kNone;
+    }
     /// Whether the shown scene's items are hit: they stand for what is there (the view was given
     /// no root since).
     bool isShownCurrent() const;
