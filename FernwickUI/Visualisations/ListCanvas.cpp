@@ -61,11 +61,7 @@ void ListCanvas::setRoot(const DiskNodePtr& root) {
 }
 
 PaintedItems::Item ListCanvas::paintedItem(int index) const {
-    const DiskNode& node = *m_rows.at(static_cast<std::size_t>(index));
-    Item item;
-    item.name = plainText(node.name());
-    item.description = sizeAndKind(node);
-    item.rect = rowRect(index).toAlignedRect();
+    Item item = describedItem(*m_rows.at(static_cast<std::size_t>(index)), rowRect(index));
     item.focused = index == focusedPaintedItem();
     return item;
 }
@@ -150,13 +146,11 @@ void ListCanvas::paintEvent(QPaintEvent* event) {
         return;
     }
     const std::vector<double>& at = tops(width());
-    const int first = std::max(
-        0,
-        static_cast<int>(std::upper_bound(at.begin(), at.end(), exposed.top()) - at.begin()) - 1);
-    const int last = std::min(
-        static_cast<int>(m_rows.size()) - 1,
-        static_cast<int>(std::upper_bound(at.begin(), at.end(), exposed.bottom()) - at.begin()) -
-            1);
+    const auto rowBefore = [&at](double y) {
+        return static_cast<int>(std::upper_bound(at.begin(), at.end(), y) - at.begin()) - 1;
+    };
+    const int first = std::max(0, rowBefore(exposed.top()));
+    const int last = std::min(static_cast<int>(m_rows.size()) - 1, rowBefore(exposed.bottom()));
     const QFontMetricsF nameMetrics(m_nameFont);
     const QFontMetricsF sizeMetrics(m_sizeFont);
     for (int index = first; index <= last; ++index) {

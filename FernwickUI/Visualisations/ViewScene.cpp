@@ -6,9 +6,13 @@
 
 namespace fernwick::ui {
 
-QString sizeAndKind(const DiskNode& node) {
-    return plainText(node.formattedSize()) +
-           (node.isDirectory() ? QStringLiteral(", folder") : QStringLiteral(", file"));
+PaintedItems::Item describedItem(const DiskNode& node, const QRectF& rect) {
+    PaintedItems::Item item;
+    item.name = plainText(node.name());
+    item.description = plainText(node.formattedSize()) +
+                       (node.isDirectory() ? QStringLiteral(", folder") : QStringLiteral(", file"));
+    item.rect = rect.toAlignedRect();
+    return item;
 }
 
 void ViewScene::drawHovered(QPainter& /*painter*/, int /*item*/, double /*hover*/) const {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FernwickCore/Model/DiskNode.h"
+#include "FernwickUI/Kit/PaintedItems.h"
 
 #include <QRectF>
 #include <QString>
@@ -40,7 +41,8 @@ public:
     virtual std::pair<double, double> cutsAround(double top, double bottom) const;
 };
 
-/// How a reader hears an item beside its name: its size and whether it is a folder or a file.
-QString sizeAndKind(const DiskNode& node);
+/// How a reader hears `node` drawn at `rect`: by its name, its size and whether it is a folder
+/// or a file.
+PaintedItems::Item describedItem(const DiskNode& node, const QRectF& rect);
 
 } // namespace fernwick::ui

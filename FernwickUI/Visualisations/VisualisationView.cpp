@@ -1,7 +1,6 @@
 #include "FernwickUI/Visualisations/VisualisationView.h"
 
 #include "FernwickUI/Kit/PaintedItemsAccessible.h"
-#include "FernwickUI/Kit/PlainLabel.h"
 #include "FernwickUI/Visualisations/HoverAnimator.h"
 
 #include <QPaintEvent>
@@ -293,12 +292,8 @@ int VisualisationView::paintedItemCount() const {
 }
 
 PaintedItems::Item VisualisationView::paintedItem(int index) const {
-    const ViewScene& scene = *m_shown.scene;
-    const DiskNode& node = *scene.nodeOf(index);
-    Item item;
-    item.name = plainText(node.name());
-    item.description = sizeAndKind(node);
-    item.rect = scene.itemRect(index).toAlignedRect();
+    const DiskNode& node = *m_shown.scene->nodeOf(index);
+    Item item = describedItem(node, m_shown.scene->itemRect(index));
     item.selected = m_selected && m_selected->id() == node.id();
     item.focused = item.selected && hasFocus();
     item.hovered = index == m_hoveredItem;
