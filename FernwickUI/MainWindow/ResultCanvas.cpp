@@ -253,9 +253,8 @@ VisualisationView* ResultCanvas::visualisation(StorageVisualMode mode) {
 }
 
 TreemapCanvas* ResultCanvas::treemapCanvas() {
-    canvas(StorageVisualMode::treemap);
-    return qobject_cast<TreemapCanvas*>(
-        m_pages.at(static_cast<std::size_t>(StorageVisualMode::treemap)).canvas);
+    // The treemap's canvas fills its slot: no scroll area holds it.
+    return qobject_cast<TreemapCanvas*>(canvas(StorageVisualMode::treemap));
 }
 
 ListCanvas* ResultCanvas::listCanvas() {

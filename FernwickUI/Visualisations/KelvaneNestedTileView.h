@@ -5,7 +5,6 @@
 #include "FernwickUI/Visualisations/NestedTilePainter.h"
 #include "FernwickUI/Visualisations/VisualisationView.h"
 
-#include <memory>
 #include <vector>
 
 namespace fernwick::ui {

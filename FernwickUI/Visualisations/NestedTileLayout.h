@@ -4,7 +4,6 @@
 #include "FernwickCore/Model/Rect.h"
 #include "FernwickCore/Scanning/TreemapRect.h"
 
-#include <utility>
 #include <vector>
 
 namespace fernwick::ui {

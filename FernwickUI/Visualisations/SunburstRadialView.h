@@ -8,8 +8,6 @@
 #include <QString>
 #include <QTextLayout>
 
-#include <vector>
-
 namespace fernwick::ui {
 
 /// The "Sunburst" mode: the shown node's children as an inner ring and their largest children

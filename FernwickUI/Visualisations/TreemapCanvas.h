@@ -44,7 +44,6 @@ private:
     KelvaneNestedTileView* m_tileView;
     InspectorBar* m_inspector;
     QWidget* m_idleHandle;
-    bool m_inspectorShown = false;
 };
 
 } // namespace fernwick::ui
