@@ -165,10 +165,6 @@ const FlameGraphLayout& FlameGraphHierarchyView::layout() const {
     return shownLayout<Scene>();
 }
 
-QSize FlameGraphHierarchyView::sizeHint() const {
-    return minimumSize();
-}
-
 void FlameGraphHierarchyView::relayout(bool newData) {
     present(std::make_shared<Scene>(root(), width()), newData);
 }

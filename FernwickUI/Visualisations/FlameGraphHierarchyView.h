@@ -36,7 +36,7 @@ public:
     /// The node of the bar under the pointer; null when none.
     const DiskNodePtr& hoveredFlameNode() const { return hoveredNode(); }
 
-    QSize sizeHint() const override;
+    QSize sizeHint() const override { return minimumSize(); }
 
     /// Draws every bar of the shown scene in full, at rest, slivers one by one: what the
     /// picture's crowded rows stand for.

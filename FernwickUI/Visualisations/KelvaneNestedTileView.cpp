@@ -87,10 +87,6 @@ void KelvaneNestedTileView::updateHover(const QPointF& pos) {
     setHoveredItem(hovered);
 }
 
-void KelvaneNestedTileView::hoverChanged(int, int current) {
-    emit hoveredNodeChanged(hoveredNode());
-}
-
 void KelvaneNestedTileView::leaveEvent(QEvent* event) {
     m_chain.clear();
     VisualisationView::leaveEvent(event);

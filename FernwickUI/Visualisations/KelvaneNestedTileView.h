@@ -44,7 +44,9 @@ signals:
 
 protected:
     void updateHover(const QPointF& pos) override;
-    void hoverChanged(int previous, int current) override;
+    void hoverChanged(int /*previous*/, int /*current*/) override {
+        emit hoveredNodeChanged(hoveredNode());
+    }
     void sceneShown(bool newData) override;
     void leaveEvent(QEvent* event) override;
     void relayout(bool newData) override;

@@ -191,14 +191,9 @@ void ListCanvas::paintEvent(QPaintEvent* event) {
 }
 
 void ListCanvas::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || m_rows.empty()) {
-        return;
-    }
     const int index = rowAt(event->position().y());
-    if (index < 0) {
-        return;
-    }
-    if (revealRect(index).adjusted(-4, -4, 4, 4).contains(event->position())) {
+    if (event->button() == Qt::LeftButton && index >= 0 &&
+        revealRect(index).adjusted(-4, -4, 4, 4).contains(event->position())) {
         emit revealRequested(m_rows[static_cast<std::size_t>(index)]);
     }
 }

@@ -119,10 +119,6 @@ const QString& MindMapBranchView::rootTitle() const {
     return static_cast<const Scene*>(shownScene())->rootName();
 }
 
-QSize MindMapBranchView::sizeHint() const {
-    return minimumSize();
-}
-
 void MindMapBranchView::relayout(bool newData) {
     auto scene = std::make_shared<Scene>(root(), width(), tr("%1 items"));
     const QSize needed(static_cast<int>(std::ceil(scene->layout().contentWidth())),

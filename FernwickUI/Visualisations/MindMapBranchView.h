@@ -25,7 +25,7 @@ public:
     /// The name shown on the root card ("~" for an empty name).
     const QString& rootTitle() const;
 
-    QSize sizeHint() const override;
+    QSize sizeHint() const override { return minimumSize(); }
 
     /// The root card and a branch card, and the labels on each, every one standing out by
     /// 3 : 1 (the names white wherever white does).

@@ -72,10 +72,6 @@ void VisualisationView::presentMade(std::function<std::shared_ptr<const ViewScen
     QMetaObject::invokeMethod(this, &VisualisationView::requestPicture, Qt::QueuedConnection);
 }
 
-bool VisualisationView::isPicturePending() const {
-    return m_shown.generation != m_generation;
-}
-
 QRect VisualisationView::visiblePart() const {
     const QWidget* parent = parentWidget();
     if (parent == nullptr) {
@@ -145,8 +141,6 @@ void VisualisationView::adopt(CanvasRenderer::Picture picture, QSizeF drawnFor,
     emit pictureShown();
 }
 
-void VisualisationView::sceneShown(bool) {}
-
 void VisualisationView::drawLive(QPainter& painter, const ViewScene& scene) const {
     if (m_animator == nullptr) {
         if (m_hoveredItem >= 0 && m_hoveredItem < scene.itemCount()) {
@@ -183,10 +177,6 @@ QRectF VisualisationView::placeOfPicture() const {
     const double y = m_stretch == Stretch::both ? now.height() / was.height() : 1.0;
     const QRectF& area = m_shown.area;
     return {area.x() * x, area.y() * y, area.width() * x, area.height() * y};
-}
-
-bool VisualisationView::isShownCurrent() const {
-    return m_shown.scene && m_shown.data == m_data;
 }
 
 QPointF VisualisationView::toScene(const QPointF& pos) const {
@@ -287,10 +277,6 @@ void VisualisationView::setSelectedNode(DiskNodePtr node) {
     }
 }
 
-int VisualisationView::paintedItemCount() const {
-    return m_shown.scene ? m_shown.scene->itemCount() : 0;
-}
-
 PaintedItems::Item VisualisationView::paintedItem(int index) const {
     const DiskNode& node = *m_shown.scene->nodeOf(index);
     Item item = describedItem(node, m_shown.scene->itemRect(index));
@@ -300,14 +286,6 @@ PaintedItems::Item VisualisationView::paintedItem(int index) const {
     return item;
 }
 
-int VisualisationView::focusedPaintedItem() const {
-    return hasFocus() ? indexOfNode(m_selected) : -1;
-}
-
-int VisualisationView::paintedItemAt(const QPoint& point) const {
-    return itemAt(point);
-}
-
 void VisualisationView::repaintItem(int item) {
     if (m_shown.scene && item >= 0 && item < m_shown.scene->itemCount()) {
         const double margin = m_hoverReach;
@@ -315,10 +293,6 @@ void VisualisationView::repaintItem(int item) {
                    .adjusted(-margin, -margin, margin, margin)
                    .toAlignedRect());
     }
-}
-
-void VisualisationView::updateHover(const QPointF& pos) {
-    setHoveredItem(itemAt(pos));
 }
 
 void VisualisationView::hoverChanged(int previous, int current) {

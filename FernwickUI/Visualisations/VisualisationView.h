@@ -66,7 +66,7 @@ public:
     /// must outlive the view or be set back to null first.
     void setRenderer(CanvasRenderer* renderer);
     /// Whether the newest scene's picture is still to come.
-    bool isPicturePending() const;
+    bool isPicturePending() const { return m_shown.generation != m_generation; }
     /// The node the user selected, which a reader hears as the selected item; null for none.
     void setSelectedNode(DiskNodePtr node);
 
@@ -80,10 +80,10 @@ public:
     /// Whether a click is being held back until the double-click interval has passed.
     bool hasPendingClick() const { return m_clickTimer.isActive(); }
 
-    int paintedItemCount() const override;
+    int paintedItemCount() const override { return m_shown.scene ? m_shown.scene->itemCount() : 0; }
     Item paintedItem(int index) const override;
-    int focusedPaintedItem() const override;
-    int paintedItemAt(const QPoint& point) const override;
+    int focusedPaintedItem() const override { return hasFocus() ? indexOfNode(m_selected) : -1; }
+    int paintedItemAt(const QPoint& point) const override { return itemAt(point); }
     std::uint64_t paintedItemsVersion() const override { return m_shown.generation; }
 
 signals:
@@ -137,11 +137,11 @@ protected:
     }
     /// Whether the shown scene's items are hit: they stand for what is there (the view was given
     /// no root since).
-    bool isShownCurrent() const;
+    bool isShownCurrent() const { return m_shown.scene && m_shown.data == m_data; }
     /// `pos` (view coordinates) in the shown scene, whose picture may stand stretched.
     QPointF toScene(const QPointF& pos) const;
     /// Called once a newer scene is shown, the hover already moved to its item of the same node.
-    virtual void sceneShown(bool newData);
+    virtual void sceneShown(bool /*newData*/) {}
     /// Draws what changes between pictures over the picture of `scene`: by default the hovered
     /// item as the scene draws it hovered (ViewScene::drawHovered).
     virtual void drawLive(QPainter& painter, const ViewScene& scene) const;
@@ -153,7 +153,7 @@ protected:
     /// Index of the clickable item at `pos`, -1 for none.
     int itemAt(const QPointF& pos) const;
     /// Moves the hover to what lies at `pos`; the default hovers itemAt(pos).
-    virtual void updateHover(const QPointF& pos);
+    virtual void updateHover(const QPointF& pos) { setHoveredItem(itemAt(pos)); }
     /// Called after the hovered item changed; the default repaints the two items (and starts
     /// the hover's animation).
     virtual void hoverChanged(int previous, int current);
