@@ -267,26 +267,21 @@ void ResultCanvas::showMode(bool animated) {
     const StorageVisualMode mode = m_state.storageVisualMode();
     m_switcher->setMode(mode, animated);
     canvas(mode);
-    // What the mode left shows stays in view until the new mode's picture comes.
-    const bool switching =
-        m_modes->currentIndex() != static_cast<int>(mode) && m_modes->isVisible();
-    QPixmap previous;
-    if (switching) {
-        previous = QPixmap(m_modes->size() * devicePixelRatioF());
-        previous.setDevicePixelRatio(devicePixelRatioF());
-        previous.fill(Palette::contentBackground());
-        m_modes->render(&previous);
-    }
+    QWidget* left = m_modes->isVisible() && m_modes->currentIndex() != static_cast<int>(mode)
+                        ? m_modes->currentWidget()
+                        : nullptr;
     m_modes->setCurrentIndex(static_cast<int>(mode));
     refreshCanvas();
-    coverWith(previous);
-}
-
-void ResultCanvas::coverWith(const QPixmap& previous) {
-    if (previous.isNull() || showsLatestPicture()) {
+    // What the mode left shows stays in view until the new mode's picture comes. A mode whose
+    // picture is ready shows at once, and the one left is not drawn again for nothing.
+    if (left == nullptr || showsLatestPicture()) {
         m_curtain->hide();
         return;
     }
+    QPixmap previous(m_modes->size() * devicePixelRatioF());
+    previous.setDevicePixelRatio(devicePixelRatioF());
+    previous.fill(Palette::contentBackground());
+    left->render(&previous);
     m_curtain->setPixmap(previous);
     m_curtain->setGeometry(m_modes->geometry());
     m_curtain->raise();

@@ -71,8 +71,6 @@ private:
     void showMode(bool animated);
     /// Gives the shown canvas the current root again (after navigation or a tree change).
     void refreshCanvas();
-    /// Shows the picture of the mode left over the mode shown until its own picture has come.
-    void coverWith(const QPixmap& previous);
 
     AppState& m_state;
     std::unique_ptr<CanvasRenderer> m_renderer;
