@@ -143,7 +143,7 @@ void BubbleNodeView::warmUp() {
 
 BubbleNodeView::BubbleNodeView(QWidget* parent) : VisualisationView(parent) {
     // A spring of response 0.25 s and damping 0.7: a short ease with a slight overshoot.
-    animateHover(300, QEasingCurve::OutBack, kLiftReach);
+    animateHover(300, QEasingCurve::OutBack, kLiftReach, HoveredOnTop::atOnce);
     setStretch(Stretch::width);
     setMenuEntries({MenuEntry::inspect, MenuEntry::drillDown, MenuEntry::reveal,
                     MenuEntry::separator, MenuEntry::destructiveTrash});

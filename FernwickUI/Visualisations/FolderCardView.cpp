@@ -137,7 +137,7 @@ void FolderCardView::warmUp() {
 
 FolderCardView::FolderCardView(QWidget* parent)
     : VisualisationView(parent), m_layout(std::make_shared<FolderCardLayout>()) {
-    animateHover(150, QEasingCurve::InOutQuad, 12);
+    animateHover(150, QEasingCurve::InOutQuad, 12, HoveredOnTop::onceMoving);
     setStretch(Stretch::width);
     setMenuEntries({MenuEntry::inspect, MenuEntry::drillDown, MenuEntry::reveal,
                     MenuEntry::separator, MenuEntry::copyPath, MenuEntry::destructiveTrash});

@@ -42,6 +42,7 @@ public:
 
 protected:
     void relayout(bool newData) override;
+    void hoverChanged(int /*previous*/, int /*current*/) override {} // the map shows no hover
 
 private:
     class Scene;

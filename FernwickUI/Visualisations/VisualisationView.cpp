@@ -154,14 +154,17 @@ void VisualisationView::drawLive(QPainter& painter, const ViewScene& scene) cons
                           [this](int item) { return item != m_hoveredItem; });
     for (const int item : moving) {
         const double hover = m_animator->progress(item);
-        if ((hover != 0 || item == m_hoveredItem) && item < scene.itemCount()) {
+        const bool onTop = item == m_hoveredItem && m_hoveredOnTop == HoveredOnTop::atOnce;
+        if ((hover != 0 || onTop) && item < scene.itemCount()) {
             scene.drawHovered(painter, item, hover);
         }
     }
 }
 
-void VisualisationView::animateHover(int durationMs, QEasingCurve curve, double reach) {
+void VisualisationView::animateHover(int durationMs, QEasingCurve curve, double reach,
+                                     HoveredOnTop onTop) {
     m_hoverReach = reach;
+    m_hoveredOnTop = onTop;
     m_animator = new HoverAnimator(this, durationMs, std::move(curve),
                                    [this](int item) { repaintItem(item); });
 }
@@ -296,8 +299,12 @@ void VisualisationView::repaintItem(int item) {
 }
 
 void VisualisationView::hoverChanged(int previous, int current) {
-    repaintItem(previous);
-    repaintItem(current);
+    // An animated item that lies above its neighbours only once it moves is repainted by its
+    // animation alone.
+    if (m_animator == nullptr || m_hoveredOnTop == HoveredOnTop::atOnce) {
+        repaintItem(previous);
+        repaintItem(current);
+    }
     if (m_animator != nullptr) {
         m_animator->setHovered(current);
     }

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -145,10 +146,13 @@ protected:
     /// Draws what changes between pictures over the picture of `scene`: by default the hovered
     /// item as the scene draws it hovered (ViewScene::drawHovered).
     virtual void drawLive(QPainter& painter, const ViewScene& scene) const;
+    /// Whether the hovered item lies above its neighbours from the moment it is hovered, before
+    /// its animation moves it (items that overlap as they grow), or only once it moves.
+    enum class HoveredOnTop : std::uint8_t { atOnce, onceMoving };
     /// Animates the hover: the hovered item rises over `durationMs` along `curve` and sinks back
     /// the same way once left. drawLive then draws every item in motion, the hovered one last
     /// (above its neighbours), each reaching up to `reach` beyond its bounds.
-    void animateHover(int durationMs, QEasingCurve curve, double reach);
+    void animateHover(int durationMs, QEasingCurve curve, double reach, HoveredOnTop onTop);
 
     /// Index of the clickable item at `pos`, -1 for none.
     int itemAt(const QPointF& pos) const;
@@ -221,6 +225,7 @@ private:
     int m_hoveredItem = -1;
     HoverAnimator* m_animator = nullptr;
     double m_hoverReach = 2;
+    HoveredOnTop m_hoveredOnTop = HoveredOnTop::onceMoving;
     DiskNodePtr m_pressedNode;
     bool m_afterDoubleClick = false;
     bool m_doubleClickFirst = false;
