@@ -17,6 +17,8 @@ int main(int argc, char** argv) {
     using fernwick::ui::SingleInstance;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarnbrook Ridar"));
+    // A logout while the program starts is kept for its end, which catches it once it exists.
+    fernwick::ui::OrderlyEnd::keepTerminationSignals();
     int code = 0;
     {
         // One copy per user and preferences file, before the preferences are read: a later

@@ -17,6 +17,7 @@
 
 #include <csignal>
 #include <sys/stat.h>
+#include <utility>
 
 using namespace fernwick;
 using namespace fernwick::ui;
@@ -184,20 +185,28 @@ private slots:
         }
     }
 
-    // SIGTERM (a logout) and SIGINT begin the same end as Quit; once the end is gone, the
-    // handlers found before it are back.
+    // SIGTERM (a logout) and SIGINT begin the same end as Quit, also when they came while the
+    // program started, before its end existed; once the end is gone, the handlers found before
+    // it are back.
     void terminationSignalsBeginTheSameEnd() {
-        for (const int signal : {SIGTERM, SIGINT}) {
+        for (const auto& [signal, beforeTheEnd] :
+             {std::pair{SIGTERM, false}, {SIGINT, false}, {SIGTERM, true}}) {
             WindowHarness w(false);
             w.open();
             struct sigaction before {};
             ::sigaction(signal, nullptr, &before);
+            if (beforeTheEnd) {
+                QVERIFY(OrderlyEnd::keepTerminationSignals());
+                QCOMPARE(::kill(::getpid(), signal), 0);
+            }
             {
                 bool exited = false;
                 OrderlyEnd end(*w.state, {OrderlyEnd::kBound, std::chrono::milliseconds(1),
                                           [&] { exited = true; }});
                 QVERIFY(end.catchTerminationSignals());
-                QCOMPARE(::kill(::getpid(), signal), 0);
+                if (!beforeTheEnd) {
+                    QCOMPARE(::kill(::getpid(), signal), 0);
+                }
                 QTRY_VERIFY(exited);
                 QVERIFY(end.hasBegun());
                 QVERIFY(!w.window->isVisible());
