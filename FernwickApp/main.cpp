@@ -17,8 +17,9 @@ int main(int argc, char** argv) {
     using fernwick::ui::SingleInstance;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarnbrook Ridar"));
+    // A logout while the program starts is kept for its end, which catches it once it exists.
+    fernwick::ui::OrderlyEnd::keepTerminationSignals();
     int code = 0;
-    bool joinedAll = true;
     {
         // One copy per user and preferences file, before the preferences are read: a later
         // start, from whatever session, brings this one forward and ends.
@@ -66,13 +67,12 @@ int main(int argc, char** argv) {
         }
         fernwick::ui::scheduleLaunchActivation(&window);
         code = QApplication::exec();
-        joinedAll = end.joinedAll();
-    }
-    if (!joinedAll) {
-        // A worker is still at work past the end's bound (no move is: the end waited for those).
-        // The process ends around it rather than destroy what it may be using.
-        std::fflush(nullptr);
-        std::_Exit(code);
+        if (!end.joinedAll()) {
+            // A worker is still at work past the end's bound (no move is: the end waited for
+            // those). The process ends around it rather than destroy what it may be using.
+            std::fflush(nullptr);
+            std::_Exit(code);
+        }
     }
     return code;
 }

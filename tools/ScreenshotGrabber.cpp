@@ -101,7 +101,23 @@ void settle(int milliseconds) {
     }
 }
 
+// Lets events run until the result canvas of the window that holds `widget` shows the picture of
+// what it was last given (its renderer draws on a thread of its own), at most ten seconds.
+void waitForPicture(QWidget& widget) {
+    auto* window = qobject_cast<MainWindow*>(widget.window());
+    if (window == nullptr) {
+        return;
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (!window->resultCanvas()->showsLatestPicture() && waited.elapsed() < 10000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    QApplication::processEvents();
+}
+
 bool save(QWidget& window, const QString& folder, const QString& name) {
+    waitForPicture(window);
     const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
     const bool saved = window.grab().save(file);
     std::printf("%s %s\n", saved ? "saved" : "FAILED", qPrintable(file));
@@ -110,6 +126,7 @@ bool save(QWidget& window, const QString& folder, const QString& name) {
 
 // What the screen shows inside `area`'s frame, so that a dialog opened over it is pictured too.
 bool saveScreen(QWidget& area, const QString& folder, const QString& name) {
+    waitForPicture(area);
     const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
     const QRect frame = area.frameGeometry();
     const bool saved = area.screen()

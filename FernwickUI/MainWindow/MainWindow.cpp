@@ -110,7 +110,7 @@ MainWindow::MainWindow(AppState& state, MainWindowSeams seams, QWidget* parent)
         scanHome, [this] { chooseFolderAndScan(); }, m_stack);
     m_scanning = new ScanningView([this] { m_state.cancelScan(); }, m_stack);
     m_error = new ErrorStateView([this] { m_state.setScanState(ScanState::idle()); }, m_stack);
-    m_result = new ResultCanvas(m_state, m_stack);
+    m_result = new ResultCanvas(m_state, m_stack, m_seams.rendering);
     for (QWidget* page : {static_cast<QWidget*>(m_searchResults), static_cast<QWidget*>(m_scanning),
                           static_cast<QWidget*>(m_error), static_cast<QWidget*>(m_result),
                           static_cast<QWidget*>(m_welcome)}) {

@@ -12,6 +12,7 @@
 #include "FernwickUI/MainWindow/ToolSheet.h"
 #include "FernwickUI/State/AppState.h"
 #include "FernwickUI/Tools/ToolSeams.h"
+#include "FernwickUI/Visualisations/CanvasRenderer.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -50,6 +51,8 @@ struct MainWindowSeams {
     ToolSeams tools;
     /// Ends the program ("Quit Tarnbrook Ridar"). Default: QCoreApplication::quit.
     std::function<void()> quit;
+    /// The result canvas's renderer; empty members take its defaults.
+    CanvasRenderer::Seams rendering;
 };
 
 class MainWindow : public QWidget {

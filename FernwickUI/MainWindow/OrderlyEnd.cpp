@@ -1,7 +1,6 @@
 #include "FernwickUI/MainWindow/OrderlyEnd.h"
 
 #include "FernwickUI/State/AppState.h"
-#include "FernwickUI/Visualisations/ViewPicture.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -12,17 +11,22 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace fernwick::ui {
 namespace {
 
-// The writing end of the socket pair of the OrderlyEnd that catches the signals; -1 when none.
+// The socket pair the signals are written to while they are kept, -1 when they are not; the
+// handlers found before; the end that reads them.
 std::atomic<int> g_signalWrite{-1};
 static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler");
-// The warm-ups' own wait, as the application object goes, has the same bound.
-static_assert(OrderlyEnd::kBound == kWarmUpWait);
+int g_signalRead = -1;
+struct sigaction g_previousTerm {};
+struct sigaction g_previousInt {};
+const OrderlyEnd* g_catcher = nullptr;
 
 // signal-safety(7): write(2) is async-signal-safe; errno is kept for the code interrupted.
 void onTerminationSignal(int signal) {
@@ -51,40 +55,51 @@ OrderlyEnd::OrderlyEnd(AppState& state, Seams seams, QObject* parent)
 
 OrderlyEnd::~OrderlyEnd() {
     if (m_signals != nullptr) {
-        ::sigaction(SIGTERM, &m_previousTerm, nullptr);
-        ::sigaction(SIGINT, &m_previousInt, nullptr);
-        g_signalWrite.store(-1);
+        ::sigaction(SIGTERM, &g_previousTerm, nullptr);
+        ::sigaction(SIGINT, &g_previousInt, nullptr);
+        delete m_signals;
+        ::close(g_signalWrite.exchange(-1));
+        ::close(std::exchange(g_signalRead, -1));
+        g_catcher = nullptr;
     }
 }
 
-bool OrderlyEnd::catchTerminationSignals() {
-    if (m_signals != nullptr) {
+bool OrderlyEnd::keepTerminationSignals() {
+    if (g_signalWrite.load() >= 0) {
         return true;
     }
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair) != 0) {
         return false;
     }
-    m_signalRead = UniqueFd(pair[0]);
-    m_signalWrite = UniqueFd(pair[1]);
-    int expected = -1;
-    if (!g_signalWrite.compare_exchange_strong(expected, m_signalWrite.get())) {
-        return false; // another OrderlyEnd catches them
-    }
+    g_signalRead = pair[0];
+    g_signalWrite.store(pair[1]);
     struct sigaction action {};
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, &m_previousTerm);
-    ::sigaction(SIGINT, &action, &m_previousInt);
-    m_signals = new QSocketNotifier(m_signalRead.get(), QSocketNotifier::Read, this);
+    ::sigaction(SIGTERM, &action, &g_previousTerm);
+    ::sigaction(SIGINT, &action, &g_previousInt);
+    return true;
+}
+
+bool OrderlyEnd::catchTerminationSignals() {
+    if (m_signals != nullptr) {
+        return true;
+    }
+    if (g_catcher != nullptr || !keepTerminationSignals()) {
+        return false; // another OrderlyEnd catches them, or they cannot be kept
+    }
+    g_catcher = this;
+    // A signal kept before now is in the socket already: the notifier fires at once.
+    m_signals = new QSocketNotifier(g_signalRead, QSocketNotifier::Read, this);
     connect(m_signals, &QSocketNotifier::activated, this, &OrderlyEnd::readSignals);
     return true;
 }
 
 void OrderlyEnd::readSignals() {
     char numbers[16];
-    while (::read(m_signalRead.get(), numbers, sizeof(numbers)) > 0) {
+    while (::read(g_signalRead, numbers, sizeof(numbers)) > 0) {
     }
     begin();
 }
@@ -118,7 +133,8 @@ void OrderlyEnd::begin() {
 }
 
 void OrderlyEnd::look() {
-    // The state's pools first: their tasks may still hand pictures' work to the application's.
+    // The state's pools first: their tasks may still hand work to the application's, where the
+    // large-files list prepares its paths and the canvas's renderer draws.
     if (m_state.workFinished() && QThreadPool::globalInstance()->waitForDone(0)) {
         finish(true);
     } else if (std::chrono::steady_clock::now() >= m_deadline && m_state.movesFinished()) {

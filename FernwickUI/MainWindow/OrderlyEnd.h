@@ -1,11 +1,8 @@
 #pragma once
 
-#include "FernwickCore/Platform/UniqueFd.h"
-
 #include <QObject>
 
 #include <chrono>
-#include <csignal>
 #include <functional>
 
 class QSocketNotifier;
@@ -20,9 +17,10 @@ class AppState;
 /// application's Quit event (QCoreApplication::quit(), the desktop, or a signal caught by
 /// catchTerminationSignals), which this object takes over from Qt, so that no window can turn
 /// it down. The end hides the windows, stops the state's work (the scan cancelled, no move or
-/// restore begun, one under way finished whole), waits, without holding up the event loop,
-/// until every worker has finished (the state's pools and the application's pool, their threads
-/// joined) or `bound` has passed, and then ends the event loop.
+/// restore begun, one under way finished whole; the canvas's renderer follows), waits, without
+/// holding up the event loop, until every worker has finished (the state's pools and the
+/// application's pool, where the renderer draws, their threads joined) or `bound` has passed,
+/// and then ends the event loop.
 /// GUI thread; one at a time, made after the application object; the state must outlive it.
 class OrderlyEnd : public QObject {
     Q_OBJECT
@@ -48,6 +46,10 @@ public:
     /// signal's number to a socket pair that the event loop reads (signal-safety(7)); the
     /// handlers found before come back when this object goes. False when they could not be set.
     bool catchTerminationSignals();
+    /// From now on SIGTERM and SIGINT are kept, before any OrderlyEnd exists, for the one that
+    /// catches them next, which then begins the end at once: a logout while the program starts
+    /// ends it in order too. False when they could not be kept.
+    static bool keepTerminationSignals();
     /// Begins the end; nothing when it has begun already.
     void begin();
     bool hasBegun() const { return m_begun; }
@@ -74,11 +76,7 @@ private:
     bool m_joinedAll = false;
     std::chrono::steady_clock::time_point m_deadline;
     QTimer* m_poll = nullptr;
-    UniqueFd m_signalRead;
-    UniqueFd m_signalWrite;
     QSocketNotifier* m_signals = nullptr;
-    struct sigaction m_previousTerm {};
-    struct sigaction m_previousInt {};
 };
 
 } // namespace fernwick::ui

@@ -10,18 +10,24 @@
 #include "FernwickUI/Style/SystemFont.h"
 #include "FernwickUI/Visualisations/ListCanvas.h"
 #include "FernwickUI/Visualisations/TreemapCanvas.h"
-#include "FernwickUI/Visualisations/ViewPicture.h"
 #include "FernwickUI/Visualisations/VisualModes.h"
 #include "FernwickUI/Visualisations/VisualisationView.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace fernwick::ui {
 
-ResultCanvas::ResultCanvas(AppState& state, QWidget* parent) : QWidget(parent), m_state(state) {
+ResultCanvas::ResultCanvas(AppState& state, QWidget* parent, CanvasRenderer::Seams rendering)
+    : QWidget(parent), m_state(state),
+      m_renderer(std::make_unique<CanvasRenderer>(std::move(rendering))) {
+    // The renderer reads the tree through a view of it: a change meanwhile copies what it
+    // touches instead of changing what is read.
+    m_renderer->setTreeHold([this] { return m_state.scanTree().view(); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -33,13 +39,16 @@ ResultCanvas::ResultCanvas(AppState& state, QWidget* parent) : QWidget(parent), 
     m_modes = new QStackedWidget(this);
     m_modes->installEventFilter(this);
     layout->addWidget(m_modes, 1);
-    for (StorageVisualMode mode : allStorageVisualModes()) {
+    for ([[maybe_unused]] StorageVisualMode mode : allStorageVisualModes()) {
         auto* slot = new QWidget(m_modes);
         auto* slotLayout = new QVBoxLayout(slot);
         slotLayout->setContentsMargins(0, 0, 0, 0);
         m_modes->addWidget(slot);
-        (void)mode;
     }
+    m_curtain = new QLabel(this);
+    m_curtain->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_curtain->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    m_curtain->hide();
 
     connect(&m_state, &AppState::treemapBreadcrumbsChanged, this,
             &ResultCanvas::rebuildBreadcrumbs);
@@ -48,10 +57,24 @@ ResultCanvas::ResultCanvas(AppState& state, QWidget* parent) : QWidget(parent), 
     connect(&m_state, &AppState::treeChanged, this, &ResultCanvas::refreshCanvas);
     connect(&m_state, &AppState::storageVisualModeChanged, this, [this] { showMode(true); });
     connect(&m_state, &AppState::currentThemeChanged, this, &ResultCanvas::updateTheme);
+    // The program ends: the picture under way is drawn to its end, and none after it.
+    connect(&m_state, &AppState::workStopped, this, [this] { m_renderer->stop(); });
+    connect(&m_state, &AppState::selectedNodeForInspectionChanged, this, [this] {
+        for (const ModePage& page : m_pages) {
+            if (page.map != nullptr) {
+                page.map->setSelectedNode(m_state.selectedNodeForInspection());
+            }
+        }
+    });
     rebuildBreadcrumbs();
     updateTheme();
-    warmUpVisualModes();
     showMode(false);
+}
+
+ResultCanvas::~ResultCanvas() {
+    // The views first: they take back what they asked of the renderer.
+    delete m_modes;
+    m_pages = {};
 }
 
 const std::vector<StyledButton*>& ResultCanvas::breadcrumbButtons() const {
@@ -159,9 +182,8 @@ bool ResultCanvas::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_header && event->type() == QEvent::Resize) {
         arrangeHeader();
     }
-    // The first picture a mode draws at this size then finds its memory written already.
     if (watched == m_modes && event->type() == QEvent::Resize) {
-        PictureMemory::expect((QSizeF(m_modes->size()) * devicePixelRatioF()).toSize());
+        m_curtain->setGeometry(m_modes->geometry());
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -207,23 +229,18 @@ void ResultCanvas::updateTheme() {
     arrangeHeader();
 }
 
-void ResultCanvas::connectVisualisation(VisualisationView* view) {
-    connect(view, &VisualisationView::selectRequested, this,
-            [this](const DiskNodePtr& node) { m_state.setSelectedNodeForInspection(node); });
-    connect(view, &VisualisationView::drillDownRequested, this,
-            [this](const DiskNodePtr& node) { m_state.drillDownIntoNode(node); });
-    connect(view, &VisualisationView::revealRequested, this,
-            [this](const DiskNodePtr& node) { m_state.revealInFinder(node->url()); });
-    connect(view, &VisualisationView::trashRequested, this,
-            [this](const DiskNodePtr& node) { m_state.trashNode(node); });
-}
-
 QWidget* ResultCanvas::canvas(StorageVisualMode mode) {
     ModePage& page = m_pages.at(static_cast<std::size_t>(mode));
     if (page.widget == nullptr) {
         page = visualModeEntry(mode).build(m_state);
-        if (page.view != nullptr) {
-            connectVisualisation(page.view);
+        if (page.map != nullptr) {
+            page.map->setRenderer(m_renderer.get());
+            page.map->setSelectedNode(m_state.selectedNodeForInspection());
+            connect(page.map, &VisualisationView::pictureShown, this, [this, mode] {
+                if (mode == m_state.storageVisualMode()) {
+                    m_curtain->hide();
+                }
+            });
         }
         m_modes->widget(static_cast<int>(mode))->layout()->addWidget(page.widget);
     }
@@ -236,9 +253,8 @@ VisualisationView* ResultCanvas::visualisation(StorageVisualMode mode) {
 }
 
 TreemapCanvas* ResultCanvas::treemapCanvas() {
-    canvas(StorageVisualMode::treemap);
-    return qobject_cast<TreemapCanvas*>(
-        m_pages.at(static_cast<std::size_t>(StorageVisualMode::treemap)).canvas);
+    // The treemap's canvas fills its slot: no scroll area holds it.
+    return qobject_cast<TreemapCanvas*>(canvas(StorageVisualMode::treemap));
 }
 
 ListCanvas* ResultCanvas::listCanvas() {
@@ -251,8 +267,31 @@ void ResultCanvas::showMode(bool animated) {
     const StorageVisualMode mode = m_state.storageVisualMode();
     m_switcher->setMode(mode, animated);
     canvas(mode);
+    QWidget* left = m_modes->isVisible() && m_modes->currentIndex() != static_cast<int>(mode)
+                        ? m_modes->currentWidget()
+                        : nullptr;
     m_modes->setCurrentIndex(static_cast<int>(mode));
     refreshCanvas();
+    // What the mode left shows stays in view until the new mode's picture comes. A mode whose
+    // picture is ready shows at once, and the one left is not drawn again for nothing.
+    if (left == nullptr || showsLatestPicture()) {
+        m_curtain->hide();
+        return;
+    }
+    QPixmap previous(m_modes->size() * devicePixelRatioF());
+    previous.setDevicePixelRatio(devicePixelRatioF());
+    previous.fill(Palette::contentBackground());
+    left->render(&previous);
+    m_curtain->setPixmap(previous);
+    m_curtain->setGeometry(m_modes->geometry());
+    m_curtain->raise();
+    m_curtain->show();
+}
+
+bool ResultCanvas::showsLatestPicture() {
+    const VisualisationView* map =
+        m_pages.at(static_cast<std::size_t>(m_state.storageVisualMode())).map;
+    return map == nullptr || !map->isPicturePending();
 }
 
 void ResultCanvas::refreshCanvas() {

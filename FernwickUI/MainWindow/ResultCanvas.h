@@ -2,14 +2,17 @@
 
 #include "FernwickCore/Model/DiskNode.h"
 #include "FernwickUI/State/StorageVisualMode.h"
+#include "FernwickUI/Visualisations/CanvasRenderer.h"
 #include "FernwickUI/Visualisations/VisualModes.h"
 
 #include <QWidget>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 class QHBoxLayout;
+class QLabel;
 class QStackedWidget;
 
 namespace fernwick::ui {
@@ -26,11 +29,16 @@ class VisualisationView;
 /// What the main window shows once a scan is complete: a header bar (back, the breadcrumb
 /// trail, the visual-mode switcher, the theme button and a hint) over the canvas of the current
 /// visual mode. Each mode's canvas is built when first shown and refreshed while it is shown;
-/// every effect goes through AppState. GUI thread only.
+/// every effect goes through AppState. The maps' pictures are drawn by the canvas's one
+/// renderer; a switch of mode shows the mode left until the new mode's picture has come. GUI
+/// thread only.
 class ResultCanvas : public QWidget {
     Q_OBJECT
 public:
-    explicit ResultCanvas(AppState& state, QWidget* parent = nullptr);
+    explicit ResultCanvas(AppState& state, QWidget* parent = nullptr,
+                          CanvasRenderer::Seams rendering = {});
+    /// Lets the views go, then the renderer's thread (finish, within its bound).
+    ~ResultCanvas() override;
 
     StyledButton* backButton() const { return m_back; }
     /// The crumbs in trail order.
@@ -46,6 +54,9 @@ public:
     ListCanvas* listCanvas();
     /// How often the shown canvas was given its root again; for inspection.
     int refreshCount() const { return m_refreshes; }
+    /// Whether the shown mode shows the picture of what it was last given (the list always).
+    bool showsLatestPicture();
+    CanvasRenderer& renderer() { return *m_renderer; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -60,9 +71,9 @@ private:
     void showMode(bool animated);
     /// Gives the shown canvas the current root again (after navigation or a tree change).
     void refreshCanvas();
-    void connectVisualisation(VisualisationView* view);
 
     AppState& m_state;
+    std::unique_ptr<CanvasRenderer> m_renderer;
     StyledButton* m_back = nullptr;
     QWidget* m_header = nullptr;
     QHBoxLayout* m_topRow = nullptr;
@@ -73,6 +84,7 @@ private:
     StyledButton* m_theme = nullptr;
     QStackedWidget* m_modes = nullptr;
     CleanupPromptBar* m_prompt = nullptr;
+    QLabel* m_curtain = nullptr;
     /// Each mode's page, built when first shown.
     std::array<ModePage, 7> m_pages{};
     /// What each mode's view was last given: the node, and the tree's change count then.

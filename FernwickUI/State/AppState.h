@@ -360,6 +360,9 @@ signals:
     /// The tree changed below `node` (the changed node as the tree now holds it); sizes of its
     /// ancestors are summed again and the layout recomputed. Once per change.
     void treeChanged(const fernwick::DiskNodePtr& node);
+    /// stopWork() has begun the end: whatever works for the state's views stops too (the
+    /// canvas's renderer).
+    void workStopped();
 
 private:
     // Lets workers hand results to the GUI thread only while the state exists: the destructor

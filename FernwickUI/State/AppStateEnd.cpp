@@ -35,6 +35,7 @@ void AppState::stopWork() {
     // Work queued but not begun is dropped whole; a move among it never started.
     m_longWork->clear();
     m_quickWork->clear();
+    emit workStopped();
 }
 
 bool AppState::movesFinished() const {

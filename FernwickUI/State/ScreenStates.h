@@ -89,10 +89,12 @@ struct BubbleNodeViewState {
     bool isHovered = false;
 };
 
+/// The record of `SunburstRadialView`; not held yet: the view tells its hovered node itself.
 struct SunburstRadialViewState {
     DiskNodePtr hoveredSectorNode;
 };
 
+/// The record of `FlameGraphHierarchyView`; not held yet: the view tells its hovered node itself.
 struct FlameGraphHierarchyViewState {
     DiskNodePtr hoveredFlameNode;
 };

@@ -14,11 +14,11 @@ BubbleLayout BubbleLayout::compute(const DiskNodePtr& root, double viewWidth) {
         if (children.size() > kMaximumBubbles) {
             children.resize(kMaximumBubbles);
         }
-        layout.m_maxSize = maxSizeOf(children);
+        const std::int64_t maxSize = maxSizeOf(children);
         for (const auto& child : children) {
             Bubble bubble;
             bubble.node = child;
-            bubble.diameter = diameter(child->size, layout.m_maxSize);
+            bubble.diameter = diameter(child->size, maxSize);
             bubble.isLarge = isLarge(bubble.diameter);
             bubble.showsItemCount = bubble.isLarge && child->isDirectory();
             layout.m_bubbles.push_back(bubble);

@@ -40,7 +40,6 @@ public:
     BubbleLayout placedFor(double viewWidth) const;
 
     const std::vector<Bubble>& bubbles() const { return m_bubbles; }
-    std::int64_t maxSize() const { return m_maxSize; }
     double contentHeight() const { return m_contentHeight; }
     /// Index of the bubble whose circle holds the point, -1 for none.
     int bubbleAt(double x, double y) const;
@@ -54,7 +53,6 @@ private:
     void place(double viewWidth);
 
     std::vector<Bubble> m_bubbles;
-    std::int64_t m_maxSize = 1;
     double m_contentHeight = 0;
 };
 

@@ -3,15 +3,13 @@
 #include "FernwickUI/Kit/Painting.h"
 #include "FernwickUI/Style/FernwickTheme.h"
 #include "FernwickUI/Style/SystemFont.h"
-#include "FernwickUI/Visualisations/HoverAnimator.h"
 
 #include <QFontMetricsF>
-#include <QMenu>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -21,13 +19,11 @@ namespace {
 
 constexpr double kLabelSpacing = 3;
 constexpr double kNamePadding = 8;
-
-double lineHeight(const QFont& font) {
-    return QFontMetricsF(font).height();
-}
-
 constexpr double kLargeIconSize = 20;
 constexpr double kSmallIconSize = 14;
+// The most a bubble's live look reaches beyond it: grown by 6 % of the largest radius with a
+// little overshoot, and its outline.
+constexpr double kLiftReach = 12;
 
 // The glow's strength in its middle, for a bubble lifted by `hover` (0 to 1).
 double glowOpacity(double hover) {
@@ -46,13 +42,98 @@ QFont itemsFont() {
 
 } // namespace
 
-// Made for each drawing: the picture is drawn on several threads at once, and a font keeps what
-// it resolves to, for one thread.
-struct BubbleNodeView::Fonts {
-    std::array<QFont, 2> name{nameFont(false), nameFont(true)};
-    std::array<QFont, 2> size{sizeFont(false), sizeFont(true)};
-    QFont items = itemsFont();
+// The bubbles laid out for one width, with their texts; drawn on any thread.
+class BubbleNodeView::Scene final : public ViewScene {
+public:
+    Scene(BubbleLayout layout, const QString& itemsText);
+
+    const BubbleLayout& layout() const { return m_layout; }
+
+    void drawPlain(QPainter& painter, const QRectF& area) const override {
+        const Fonts fonts;
+        for (std::size_t i = 0; i < m_layout.bubbles().size(); ++i) {
+            if (area.intersects(itemRect(static_cast<int>(i)).adjusted(-1, -1, 1, 1))) {
+                paintBubble(painter, i, 0, fonts);
+            }
+        }
+    }
+    // The bubble lifted by `hover`, over the background where it lies at rest.
+    void drawHovered(QPainter& painter, int item, double hover) const override {
+        const auto index = static_cast<std::size_t>(item);
+        const auto& bubble = m_layout.bubbles().at(index);
+        const double radius = bubble.diameter / 2 + 1.5;
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Palette::contentBackground());
+        painter.drawEllipse(QPointF(bubble.centerX, bubble.centerY), radius, radius);
+        painter.restore();
+        paintBubble(painter, index, hover, Fonts());
+    }
+
+    int itemCount() const override { return static_cast<int>(m_layout.bubbles().size()); }
+    int itemAt(const QPointF& pos) const override { return m_layout.bubbleAt(pos.x(), pos.y()); }
+    const DiskNodePtr& nodeOf(int item) const override {
+        return m_layout.bubbles().at(static_cast<std::size_t>(item)).node;
+    }
+    QRectF itemRect(int item) const override {
+        const auto& bubble = m_layout.bubbles().at(static_cast<std::size_t>(item));
+        const double radius = bubble.diameter / 2;
+        return {bubble.centerX - radius, bubble.centerY - radius, bubble.diameter, bubble.diameter};
+    }
+
+private:
+    struct BubbleTexts {
+        QString name;
+        QString size;
+        QString items;
+    };
+    // Line heights of the small [0] and large [1] type.
+    struct Type {
+        double iconSize = 0;
+        double iconLine = 0;
+        double nameLine = 0;
+        double sizeLine = 0;
+    };
+    // Made for each drawing: a font keeps what it resolves to, for one thread.
+    struct Fonts {
+        std::array<QFont, 2> name{nameFont(false), nameFont(true)};
+        std::array<QFont, 2> size{sizeFont(false), sizeFont(true)};
+        QFont items = itemsFont();
+    };
+    void paintBubble(QPainter& painter, std::size_t index, double hover, const Fonts& fonts) const;
+
+    BubbleLayout m_layout;
+    std::vector<BubbleTexts> m_texts;
+    std::array<Type, 2> m_type;
+    double m_itemsLine = 0;
 };
+
+BubbleNodeView::Scene::Scene(BubbleLayout layout, const QString& itemsText)
+    : m_layout(std::move(layout)) {
+    for (std::size_t large = 0; large < 2; ++large) {
+        auto& type = m_type[large];
+        type.iconSize = large != 0 ? kLargeIconSize : kSmallIconSize;
+        type.iconLine = type.iconSize * 1.2;
+        type.nameLine = QFontMetricsF(nameFont(large != 0)).height();
+        type.sizeLine = QFontMetricsF(sizeFont(large != 0)).height();
+    }
+    m_itemsLine = QFontMetricsF(itemsFont()).height();
+    const std::array<QFontMetricsF, 2> nameMetrics{QFontMetricsF(nameFont(false)),
+                                                   QFontMetricsF(nameFont(true))};
+    for (const auto& bubble : m_layout.bubbles()) {
+        const auto& node = *bubble.node;
+        BubbleTexts texts;
+        texts.name = nameMetrics[bubble.isLarge ? 1 : 0].elidedText(
+            displayText(node.name()), Qt::ElideRight,
+            std::max(bubble.diameter - 2 * kNamePadding, 0.0));
+        texts.size = displayText(node.formattedSize());
+        if (bubble.showsItemCount) {
+            texts.items = itemsText.arg(static_cast<qlonglong>(node.itemCount));
+        }
+        m_texts.push_back(std::move(texts));
+    }
+}
 
 void BubbleNodeView::warmUp() {
     warmUpFonts({nameFont(true), sizeFont(true), nameFont(false), sizeFont(false), itemsFont()},
@@ -60,50 +141,19 @@ void BubbleNodeView::warmUp() {
     warmUpFonts({}, {"folder.fill", "doc.fill"}, kSmallIconSize);
 }
 
-BubbleNodeView::BubbleNodeView(QWidget* parent)
+BubbleNodeView::BubbleNodeView(QWidget* parent) : VisualisationView(parent) {
     // A spring of response 0.25 s and damping 0.7: a short ease with a slight overshoot.
-    : VisualisationView(parent),
-      m_animator(new HoverAnimator(this, 300, QEasingCurve::OutBack,
-                                   [this](int item) { repaintBubble(item); })) {
-    for (int large = 0; large < 2; ++large) {
-        auto& type = m_type[static_cast<std::size_t>(large)];
-        type.name = nameFont(large != 0);
-        type.size = sizeFont(large != 0);
-        type.iconSize = large ? kLargeIconSize : kSmallIconSize;
-        type.iconLine = type.iconSize * 1.2;
-        type.nameLine = lineHeight(type.name);
-        type.sizeLine = lineHeight(type.size);
-    }
-    m_itemsLine = lineHeight(itemsFont());
+    animateHover(300, QEasingCurve::OutBack, kLiftReach, HoveredOnTop::atOnce);
+    setStretch(Stretch::width);
+    setMenuEntries({MenuEntry::inspect, MenuEntry::drillDown, MenuEntry::reveal,
+                    MenuEntry::separator, MenuEntry::destructiveTrash});
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 }
 
-BubbleNodeView::~BubbleNodeView() = default;
-
-void BubbleNodeView::setRoot(const DiskNodePtr& root) {
-    m_root = root;
-    m_layout = BubbleLayout::compute(root, width());
-    m_animator->reset();
-    clearHover();
-    m_texts.clear();
-    for (const auto& bubble : m_layout.bubbles()) {
-        const auto& node = *bubble.node;
-        BubbleTexts texts;
-        const auto& type = m_type[bubble.isLarge ? 1 : 0];
-        texts.name =
-            QFontMetricsF(type.name).elidedText(displayText(node.name()), Qt::ElideRight,
-                                                std::max(bubble.diameter - 2 * kNamePadding, 0.0));
-        texts.size = displayText(node.formattedSize());
-        if (bubble.showsItemCount) {
-            texts.items = tr("%1 items").arg(static_cast<qlonglong>(node.itemCount));
-        }
-        m_texts.push_back(std::move(texts));
-    }
-    m_picture.invalidate();
-    updateGeometry();
-    update();
+const BubbleLayout& BubbleNodeView::layout() const {
+    return shownLayout<Scene>();
 }
 
 int BubbleNodeView::heightForWidth(int width) const {
@@ -115,111 +165,9 @@ QSize BubbleNodeView::sizeHint() const {
             static_cast<int>(std::ceil(m_layout.contentHeight()))};
 }
 
-int BubbleNodeView::itemAt(const QPointF& pos) const {
-    return m_layout.bubbleAt(pos.x(), pos.y());
-}
-
-DiskNodePtr BubbleNodeView::nodeOfItem(int item) const {
-    return m_layout.bubbles().at(static_cast<std::size_t>(item)).node;
-}
-
-void BubbleNodeView::hoverChanged(int previous, int current) {
-    // The hovered bubble is drawn above the others from now on, before its spring moves.
-    repaintBubble(previous);
-    repaintBubble(current);
-    m_animator->setHovered(current);
-}
-
-QRectF BubbleNodeView::reachOf(const BubbleLayout::Bubble& bubble) const {
-    // Grown by 6 % with a little overshoot, plus the outline.
-    const double reach = bubble.diameter / 2 * 1.1 + 3;
-    return {bubble.centerX - reach, bubble.centerY - reach, 2 * reach, 2 * reach};
-}
-
-void BubbleNodeView::cutIntoRows() {
-    // The rows of the grid, each from the top of the highest bubble in it to the bottom of the
-    // lowest as drawn now, grown by a hover and outlined (a row begins where a bubble lies left
-    // of the one before).
-    std::vector<std::pair<double, double>> rows;
-    double previousX = 0;
-    const auto& bubbles = m_layout.bubbles();
-    for (std::size_t i = 0; i < bubbles.size(); ++i) {
-        const auto& bubble = bubbles[i];
-        const double hover = m_animator->progress(static_cast<int>(i));
-        const double extent = bubble.diameter / 2 * (1 + (BubbleLayout::kHoverScale - 1) * hover) +
-                              (1 + std::clamp(hover, 0.0, 1.0)) / 2 + 1;
-        const double top = bubble.centerY - extent;
-        const double bottom = bubble.centerY + extent;
-        if (rows.empty() || bubble.centerX < previousX) {
-            rows.emplace_back(top, bottom);
-        } else {
-            rows.back().first = std::min(rows.back().first, top);
-            rows.back().second = std::max(rows.back().second, bottom);
-        }
-        previousX = bubble.centerX;
-    }
-    // Up to four parts of about as many rows, cut between rows.
-    constexpr std::size_t kParts = 4;
-    const std::size_t parts = std::min(rows.size(), kParts);
-    std::vector<double> cuts;
-    for (std::size_t part = 1; part < parts; ++part) {
-        const std::size_t after = rows.size() * part / parts - 1;
-        if (rows[after].second < rows[after + 1].first) {
-            cuts.push_back((rows[after].second + rows[after + 1].first) / 2);
-        }
-    }
-    m_picture.setRowCuts(std::move(cuts));
-}
-
-void BubbleNodeView::repaintBubble(int item) {
-    if (item >= 0 && item < static_cast<int>(m_layout.bubbles().size())) {
-        const QRect area =
-            reachOf(m_layout.bubbles()[static_cast<std::size_t>(item)]).toAlignedRect();
-        m_picture.invalidate(area);
-        update(area);
-    }
-}
-
-std::unique_ptr<QMenu> BubbleNodeView::contextMenuAt(const QPoint& pos) {
-    const int item = itemAt(pos);
-    if (item < 0) {
-        return nullptr;
-    }
-    return buildItemMenu(nodeOfItem(item),
-                         {MenuEntry::inspect, MenuEntry::drillDown, MenuEntry::reveal,
-                          MenuEntry::separator, MenuEntry::destructiveTrash});
-}
-
-void BubbleNodeView::resizeEvent(QResizeEvent* event) {
-    m_layout = m_layout.placedFor(width());
-    m_picture.invalidate();
-    VisualisationView::resizeEvent(event);
-}
-
-void BubbleNodeView::paintEvent(QPaintEvent* event) {
-    cutIntoRows();
-    QPainter painter(this);
-    m_picture.paint(painter, event->rect(), size(), devicePixelRatioF(),
-                    [this](QPainter& picture, const QRectF& area) { drawArea(picture, area); });
-}
-
-void BubbleNodeView::drawPlain(QPainter& painter) const {
-    drawArea(painter, QRectF(rect()));
-}
-
-void BubbleNodeView::drawArea(QPainter& painter, const QRectF& area) const {
-    // The hovered bubble is drawn last so that its grown circle lies above its neighbours.
-    const int hovered = hoveredItem();
-    const auto& bubbles = m_layout.bubbles();
-    const Fonts fonts;
-    for (int i = 0; i < static_cast<int>(bubbles.size()); ++i) {
-        if (i != hovered && area.intersects(reachOf(bubbles[static_cast<std::size_t>(i)]))) {
-            paintBubble(painter, i, fonts);
-        }
-    }
-    if (hovered >= 0 && area.intersects(reachOf(bubbles[static_cast<std::size_t>(hovered)]))) {
-        paintBubble(painter, hovered, fonts);
-    }
+void BubbleNodeView::relayout(bool newData) {
+    m_layout = newData ? BubbleLayout::compute(root(), width()) : m_layout.placedFor(width());
+    present(std::make_shared<Scene>(m_layout, tr("%1 items")), newData);
 }
 
 BubbleNodeView::BubbleColours BubbleNodeView::bubbleColours(StorageCategory category,
@@ -242,12 +190,12 @@ BubbleNodeView::BubbleColours BubbleNodeView::bubbleColours(StorageCategory cate
     return atRest[static_cast<std::size_t>(category)];
 }
 
-void BubbleNodeView::paintBubble(QPainter& painter, int index, const Fonts& fonts) const {
-    const auto& bubble = m_layout.bubbles()[static_cast<std::size_t>(index)];
-    const auto& texts = m_texts[static_cast<std::size_t>(index)];
+void BubbleNodeView::Scene::paintBubble(QPainter& painter, std::size_t index, double hover,
+                                        const Fonts& fonts) const {
+    const auto& bubble = m_layout.bubbles()[index];
+    const auto& texts = m_texts[index];
     const auto& node = *bubble.node;
     const QColor category = FernwickTheme::color(node.category);
-    const double hover = m_animator->progress(index);
     const double clampedHover = std::clamp(hover, 0.0, 1.0);
     const QPointF centre(bubble.centerX, bubble.centerY);
     const double radius = bubble.diameter / 2;

@@ -5,13 +5,12 @@
 #include "FernwickUI/Style/SystemFont.h"
 
 #include <QFontMetricsF>
-#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <functional>
+#include <vector>
 
 namespace fernwick::ui {
 
@@ -42,10 +41,12 @@ QFont sizeFont() {
     return uiFont(9.5, QFont::DemiBold, FontDesign::monospaced);
 }
 
-struct Tint {
+// A colour in floating point: a category's (alpha unused), or a pixel, premultiplied.
+struct Rgba {
     float red = 0;
     float green = 0;
     float blue = 0;
+    float alpha = 0;
 };
 
 // One pixel row of slivers being composited, premultiplied, a value per device pixel column.
@@ -55,7 +56,7 @@ public:
 
     // Composites `colour` at `opacity` over the columns that [left, right) meets (device pixels),
     // each by the part of it the span covers.
-    void blend(double left, double right, const Tint& colour, float opacity) {
+    void blend(double left, double right, const Rgba& colour, float opacity) {
         const int first = std::max(0, static_cast<int>(std::floor(left)));
         const int end =
             std::min(static_cast<int>(m_pixels.size()), static_cast<int>(std::ceil(right)));
@@ -63,7 +64,7 @@ public:
             const auto covered = static_cast<float>(std::min(right, column + 1.0) -
                                                     std::max(left, static_cast<double>(column)));
             const float alpha = opacity * covered;
-            Pixel& pixel = m_pixels[static_cast<std::size_t>(column)];
+            Rgba& pixel = m_pixels[static_cast<std::size_t>(column)];
             pixel.red = colour.red * alpha + pixel.red * (1 - alpha);
             pixel.green = colour.green * alpha + pixel.green * (1 - alpha);
             pixel.blue = colour.blue * alpha + pixel.blue * (1 - alpha);
@@ -75,30 +76,77 @@ public:
         const auto level = [](float value) {
             return static_cast<int>(std::lround(std::clamp(value, 0.0F, 1.0F) * 255));
         };
-        for (const Pixel& pixel : m_pixels) {
+        for (const Rgba& pixel : m_pixels) {
             *line++ =
                 qRgba(level(pixel.red), level(pixel.green), level(pixel.blue), level(pixel.alpha));
         }
     }
 
 private:
-    struct Pixel {
-        float red = 0;
-        float green = 0;
-        float blue = 0;
-        float alpha = 0;
-    };
-    std::vector<Pixel> m_pixels;
+    std::vector<Rgba> m_pixels;
 };
 
 } // namespace
 
-// Made for each drawing: the picture is drawn on several threads at once, and a font keeps what
-// it resolves to, for one thread.
-struct FlameGraphHierarchyView::Fonts {
-    QFont name = nameFont();
-    QFont smallName = smallNameFont();
-    QFont size = sizeFont();
+// The bars laid out for one width, with their texts fitted; drawn on any thread.
+class FlameGraphHierarchyView::Scene final : public ViewScene {
+public:
+    Scene(const DiskNodePtr& root, int viewWidth)
+        : m_layout(FlameGraphLayout::compute(root, viewWidth)),
+          m_rowWidth(std::max(viewWidth, static_cast<int>(FlameGraphLayout::kMinimumViewWidth)) -
+                     2 * FlameGraphLayout::kPadding) {
+        prepareTexts();
+    }
+
+    const FlameGraphLayout& layout() const { return m_layout; }
+
+    void drawPlain(QPainter& painter, const QRectF& area) const override {
+        draw(painter, area, true);
+    }
+    // `composited`: the slivers of crowded rows as one image per row, else each drawn in full.
+    void draw(QPainter& painter, const QRectF& area, bool composited) const;
+    // The bar drawn over a picture as hovered: in full, over the background where it is no
+    // sliver (a sliver's white outline covers what lies beneath).
+    void drawHovered(QPainter& painter, int item, double hover) const override;
+
+    int itemCount() const override { return static_cast<int>(m_layout.bars().size()); }
+    int itemAt(const QPointF& pos) const override { return m_layout.barAt(pos.x(), pos.y()); }
+    const DiskNodePtr& nodeOf(int item) const override { return bar(item).node; }
+    QRectF itemRect(int item) const override {
+        // The hovered outline reaches 0.75 beyond the bar.
+        return toQRect(bar(item).rect).adjusted(-1, -1, 1, 1);
+    }
+
+private:
+    struct BarTexts {
+        QString name;
+        QString size;
+        double sizeWidth = 0;
+    };
+    // Made for each drawing: a font keeps what it resolves to, for one thread.
+    struct Fonts {
+        QFont name = nameFont();
+        QFont smallName = smallNameFont();
+        QFont size = sizeFont();
+    };
+    struct Strip {
+        QImage image;
+        QPointF topLeft;
+    };
+
+    const FlameGraphLayout::Bar& bar(int item) const {
+        return m_layout.bars().at(static_cast<std::size_t>(item));
+    }
+    void prepareTexts();
+    // Which bars are slivers at `ratio` device pixels a point; the crowded rows' strips.
+    std::vector<bool> slivers(qreal ratio, std::vector<Strip>* strips) const;
+    Strip makeStrip(std::size_t rowStart, std::size_t rowEnd, qreal ratio,
+                    const std::vector<bool>& slivers) const;
+    void paintBar(QPainter& painter, std::size_t index, bool isHovered, const Fonts& fonts) const;
+
+    FlameGraphLayout m_layout;
+    double m_rowWidth;
+    std::vector<BarTexts> m_texts;
 };
 
 void FlameGraphHierarchyView::warmUp() {
@@ -108,46 +156,26 @@ void FlameGraphHierarchyView::warmUp() {
 FlameGraphHierarchyView::FlameGraphHierarchyView(QWidget* parent) : VisualisationView(parent) {
     // A double click is told from a click before the click selects: on a file it does nothing.
     setDoubleClickFirst(true);
+    setStretch(Stretch::width);
     setMinimumSize(static_cast<int>(FlameGraphLayout::kMinimumViewWidth),
                    static_cast<int>(FlameGraphLayout::contentHeight()));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-FlameGraphHierarchyView::~FlameGraphHierarchyView() = default;
-
-void FlameGraphHierarchyView::setRoot(const DiskNodePtr& root) {
-    m_root = root;
-    relayout();
+const FlameGraphLayout& FlameGraphHierarchyView::layout() const {
+    return shownLayout<Scene>();
 }
 
-QSize FlameGraphHierarchyView::sizeHint() const {
-    return minimumSize();
+void FlameGraphHierarchyView::relayout(bool newData) {
+    present(std::make_shared<Scene>(root(), width()), newData);
 }
 
-void FlameGraphHierarchyView::relayout() {
-    m_layout = FlameGraphLayout::compute(m_root, width());
-    prepareTexts();
-    m_looksRatio = 0; // prepared at the next paint, for its device pixels
-    m_picture.invalidate();
-    // The node stays hovered while its bar is still shown; its index may have changed.
-    int hovered = -1;
-    if (m_state.hoveredFlameNode) {
-        for (std::size_t i = 0; i < m_layout.bars().size(); ++i) {
-            if (m_layout.bars()[i].node->id() == m_state.hoveredFlameNode->id()) {
-                hovered = static_cast<int>(i);
-                break;
-            }
-        }
+void FlameGraphHierarchyView::drawEveryBar(QPainter& painter) const {
+    if (const auto* scene = static_cast<const Scene*>(shownScene())) {
+        scene->draw(painter, QRectF(rect()), false);
     }
-    clearHover();
-    if (hovered < 0) {
-        m_state.hoveredFlameNode.reset();
-    }
-    setHoveredItem(hovered);
-    update();
 }
 
-void FlameGraphHierarchyView::prepareTexts() {
+void FlameGraphHierarchyView::Scene::prepareTexts() {
     const QFontMetricsF nameMetrics(nameFont());
     const QFontMetricsF smallMetrics(smallNameFont());
     const QFontMetricsF sizeMetrics(sizeFont());
@@ -176,18 +204,12 @@ void FlameGraphHierarchyView::prepareTexts() {
     }
 }
 
-void FlameGraphHierarchyView::prepareCrowdedRows(qreal ratio) {
+std::vector<bool> FlameGraphHierarchyView::Scene::slivers(qreal ratio,
+                                                          std::vector<Strip>* strips) const {
     const auto& bars = m_layout.bars();
-    m_looks.assign(bars.size(), Look::whole);
-    m_strips.clear();
-    m_looksRatio = ratio;
-    const double rowPixels =
-        (std::max(width(), static_cast<int>(FlameGraphLayout::kMinimumViewWidth)) -
-         2 * FlameGraphLayout::kPadding) *
-        ratio;
-    // The children row follows the root; the bottom row follows the children row. Crowded rows
-    // are composited at once, each on a thread of its own.
-    std::vector<std::pair<std::size_t, std::size_t>> crowded;
+    std::vector<bool> sliver(bars.size(), false);
+    const double rowPixels = m_rowWidth * ratio;
+    // The children row follows the root; the bottom row follows the children row.
     std::size_t rowStart = 1;
     while (rowStart < bars.size()) {
         std::size_t rowEnd = rowStart;
@@ -197,62 +219,20 @@ void FlameGraphHierarchyView::prepareCrowdedRows(qreal ratio) {
         if (static_cast<double>(rowEnd - rowStart) > 2 * rowPixels) {
             for (std::size_t i = rowStart; i < rowEnd; ++i) {
                 const double width = bars[i].rect.width;
-                if (width > 0 && width * ratio < 1 && width < kOutline) {
-                    m_looks[i] = Look::sliver;
-                }
+                sliver[i] = width > 0 && width * ratio < 1 && width < kOutline;
             }
-            crowded.emplace_back(rowStart, rowEnd);
+            if (strips != nullptr) {
+                strips->push_back(makeStrip(rowStart, rowEnd, ratio, sliver));
+            }
         }
         rowStart = rowEnd;
     }
-    m_strips.resize(crowded.size());
-    std::vector<std::function<void()>> composites;
-    for (std::size_t row = 0; row < crowded.size(); ++row) {
-        composites.emplace_back([this, row, ratio, &crowded] {
-            m_strips[row] = makeStrip(crowded[row].first, crowded[row].second, ratio);
-        });
-    }
-    if (composites.size() > 1) {
-        paintInParallel(composites);
-    } else if (!composites.empty()) {
-        composites.front()();
-    }
-    divideIntoBands();
+    return sliver;
 }
 
-void FlameGraphHierarchyView::divideIntoBands() {
-    // A bar costs about the same to draw whatever its width, its texts about twice as much again;
-    // the slivers next to nothing. Below a few hundred bars one thread is quicker.
-    constexpr int kBands = 4;
-    constexpr double kLeastCostPerBand = 100;
-    const auto& bars = m_layout.bars();
-    std::vector<std::pair<double, double>> costs; // the bar's middle, its cost
-    for (std::size_t i = 1; i < bars.size(); ++i) {
-        if (bars[i].isVisible() && m_looks[i] == Look::whole) {
-            costs.emplace_back(bars[i].rect.midX(), m_texts[i].name.isEmpty() ? 1 : 3);
-        }
-    }
-    double total = 0;
-    for (const auto& [middle, cost] : costs) {
-        total += cost;
-    }
-    std::vector<double> edges;
-    if (total >= kBands * kLeastCostPerBand) {
-        std::sort(costs.begin(), costs.end());
-        double sum = 0;
-        for (const auto& [middle, cost] : costs) {
-            sum += cost;
-            if (sum >= total * static_cast<double>(edges.size() + 1) / kBands &&
-                edges.size() + 1 < kBands) {
-                edges.push_back(middle);
-            }
-        }
-    }
-    m_picture.setBands(std::move(edges), FlameGraphLayout::contentHeight());
-}
-
-FlameGraphHierarchyView::Strip
-FlameGraphHierarchyView::makeStrip(std::size_t rowStart, std::size_t rowEnd, qreal ratio) const {
+FlameGraphHierarchyView::Scene::Strip
+FlameGraphHierarchyView::Scene::makeStrip(std::size_t rowStart, std::size_t rowEnd, qreal ratio,
+                                          const std::vector<bool>& slivers) const {
     const auto& bars = m_layout.bars();
     // An outline at most a device pixel wide is drawn as a hairline along each side, a pixel
     // wide and as opaque as the outline is wide; a wider one covers the sliver and half its
@@ -273,7 +253,7 @@ FlameGraphHierarchyView::makeStrip(std::size_t rowStart, std::size_t rowEnd, qre
     // Pixel rows differ only by how much of them the fill and the outline cover: the top and
     // bottom ones, partly. Each kind is composited once.
     // By category, in the order of its values.
-    std::vector<Tint> tints(allStorageCategories().size());
+    std::vector<Rgba> tints(allStorageCategories().size());
     for (const StorageCategory category : allStorageCategories()) {
         const QColor k = FernwickTheme::color(category);
         tints.at(static_cast<std::size_t>(category)) = {k.redF(), k.greenF(), k.blueF()};
@@ -298,10 +278,10 @@ FlameGraphHierarchyView::makeStrip(std::size_t rowStart, std::size_t rowEnd, qre
         rowOfKind.push_back(y - top);
         SliverRow row(image.width());
         for (std::size_t i = rowStart; i < rowEnd; ++i) {
-            if (m_looks[i] != Look::sliver) {
+            if (!slivers[i]) {
                 continue;
             }
-            const Tint& k = tints.at(static_cast<std::size_t>(bars[i].category));
+            const Rgba& k = tints.at(static_cast<std::size_t>(bars[i].category));
             const double x = bars[i].rect.x * ratio - left;
             const double end = bars[i].rect.maxX() * ratio - left;
             row.blend(x, end, k, static_cast<float>(kFillOpacity) * kind.first);
@@ -320,74 +300,42 @@ FlameGraphHierarchyView::makeStrip(std::size_t rowStart, std::size_t rowEnd, qre
     return {std::move(image), QPointF(left, top) / ratio};
 }
 
-void FlameGraphHierarchyView::resizeEvent(QResizeEvent* event) {
-    relayout();
-    VisualisationView::resizeEvent(event);
-}
-
-int FlameGraphHierarchyView::itemAt(const QPointF& pos) const {
-    return m_layout.barAt(pos.x(), pos.y());
-}
-
-DiskNodePtr FlameGraphHierarchyView::nodeOfItem(int item) const {
-    return m_layout.bars().at(static_cast<std::size_t>(item)).node;
-}
-
-void FlameGraphHierarchyView::hoverChanged(int previous, int current) {
-    m_state.hoveredFlameNode = current >= 0 ? nodeOfItem(current) : nullptr;
-    repaintBar(previous);
-    repaintBar(current);
-}
-
-void FlameGraphHierarchyView::repaintBar(int item) {
-    if (item < 0 || item >= static_cast<int>(m_layout.bars().size())) {
-        return;
-    }
-    // The hovered outline reaches 0.75 beyond the bar.
-    const QRect area = toQRect(m_layout.bars()[static_cast<std::size_t>(item)].rect)
-                           .adjusted(-2, -2, 2, 2)
-                           .toAlignedRect();
-    m_picture.invalidate(area);
-    update(area);
-}
-
-void FlameGraphHierarchyView::paintEvent(QPaintEvent* event) {
-    const qreal ratio = devicePixelRatioF();
-    if (m_looksRatio != ratio) {
-        prepareCrowdedRows(ratio);
-        m_picture.invalidate();
-    }
-    QPainter painter(this);
-    m_picture.paint(
-        painter, event->rect(), size(), ratio,
-        [this](QPainter& picture, const QRectF& area) { drawBars(picture, area, false); });
-}
-
-void FlameGraphHierarchyView::drawPlain(QPainter& painter) const {
-    drawBars(painter, QRectF(rect()), true);
-}
-
-void FlameGraphHierarchyView::drawBars(QPainter& painter, const QRectF& area, bool plain) const {
-    if (!plain) {
-        for (const Strip& strip : m_strips) {
-            if (area.intersects(QRectF(strip.topLeft, strip.image.deviceIndependentSize()))) {
-                painter.drawImage(strip.topLeft, strip.image);
-            }
+void FlameGraphHierarchyView::Scene::draw(QPainter& painter, const QRectF& area,
+                                          bool composited) const {
+    std::vector<Strip> strips;
+    const std::vector<bool> sliver = composited
+                                         ? slivers(painter.device()->devicePixelRatio(), &strips)
+                                         : std::vector<bool>(m_layout.bars().size(), false);
+    for (const Strip& strip : strips) {
+        if (area.intersects(QRectF(strip.topLeft, strip.image.deviceIndependentSize()))) {
+            painter.drawImage(strip.topLeft, strip.image);
         }
     }
-    const int hovered = hoveredItem();
     const Fonts fonts;
     for (std::size_t i = 0; i < m_layout.bars().size(); ++i) {
         const auto& bar = m_layout.bars()[i];
-        if (!bar.isVisible() ||
-            (!plain && m_looks[i] == Look::sliver && static_cast<int>(i) != hovered)) {
-            continue;
-        }
         // An outline reaches up to 0.75 beyond its bar.
-        if (area.intersects(toQRect(bar.rect).adjusted(-1, -1, 1, 1))) {
-            paintBar(painter, i, fonts);
+        if (bar.isVisible() && !sliver[i] &&
+            area.intersects(toQRect(bar.rect).adjusted(-1, -1, 1, 1))) {
+            paintBar(painter, i, false, fonts);
         }
     }
+}
+
+void FlameGraphHierarchyView::Scene::drawHovered(QPainter& painter, int item,
+                                                 double /*hover*/) const {
+    const auto index = static_cast<std::size_t>(item);
+    const auto& bar = m_layout.bars().at(index);
+    if (!bar.isVisible()) {
+        return;
+    }
+    if (!slivers(painter.device()->devicePixelRatio(), nullptr)[index]) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.fillRect(toQRect(bar.rect), Palette::contentBackground());
+        painter.restore();
+    }
+    paintBar(painter, index, true, Fonts());
 }
 
 const FlameGraphHierarchyView::BarColours&
@@ -410,12 +358,11 @@ FlameGraphHierarchyView::barColours(StorageCategory category, bool isRoot, bool 
     return table[static_cast<std::size_t>(category)][(isRoot ? 2 : 0) + (isHovered ? 1 : 0)];
 }
 
-void FlameGraphHierarchyView::paintBar(QPainter& painter, std::size_t index,
-                                       const Fonts& fonts) const {
+void FlameGraphHierarchyView::Scene::paintBar(QPainter& painter, std::size_t index, bool isHovered,
+                                              const Fonts& fonts) const {
     const auto& bar = m_layout.bars()[index];
     const auto& texts = m_texts[index];
     const QColor k = FernwickTheme::color(bar.category);
-    const bool isHovered = static_cast<int>(index) == hoveredItem();
     const BarColours& colours = barColours(bar.category, bar.isRoot, isHovered);
     const QRectF rect = toQRect(bar.rect);
     painter.setBrush(withOpacity(k, fillOpacity(bar.isRoot, isHovered)));

@@ -39,8 +39,6 @@ public:
     static FolderCardLayout compute(const DiskNodePtr& root, double viewWidth);
     /// The same cards placed for another view width.
     FolderCardLayout placedFor(double viewWidth) const;
-    /// Places the cards for another view width, in place.
-    void placeFor(double viewWidth) { place(viewWidth); }
     /// The height the cards need in a view `viewWidth` wide, padding included; the cards are
     /// neither copied nor moved.
     double contentHeightFor(double viewWidth) const;

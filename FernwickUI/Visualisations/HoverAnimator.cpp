@@ -37,6 +37,15 @@ double HoverAnimator::progress(int item) const {
     return m_curve.valueForProgress(it->second);
 }
 
+std::vector<int> HoverAnimator::items() const {
+    std::vector<int> items;
+    items.reserve(m_linear.size());
+    for (const auto& [item, linear] : m_linear) {
+        items.push_back(item);
+    }
+    return items;
+}
+
 void HoverAnimator::reset() {
     m_linear.clear();
     m_hovered = -1;

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <unordered_map>
+#include <vector>
 
 class QWidget;
 
@@ -26,6 +27,8 @@ public:
     /// The shaped progress of `item`: 0 not hovered, 1 hovered (may overshoot with a springy
     /// curve).
     double progress(int item) const;
+    /// The items hovered or in motion, in no order.
+    std::vector<int> items() const;
     /// Drops every item at once (the items were replaced).
     void reset();
 

@@ -64,21 +64,16 @@ InspectorBar::InspectorBar(QWidget* parent)
     buttons->addWidget(m_drillDown);
     layout->addLayout(buttons);
 
-    connect(m_reveal, &QAbstractButton::clicked, this, [this] {
-        if (m_node) {
-            emit revealRequested(m_node);
-        }
-    });
-    connect(m_trash, &QAbstractButton::clicked, this, [this] {
-        if (m_node) {
-            emit trashRequested(m_node);
-        }
-    });
-    connect(m_drillDown, &QAbstractButton::clicked, this, [this] {
-        if (m_node) {
-            emit drillDownRequested(m_node);
-        }
-    });
+    const auto asks = [this](StyledButton* button, void (InspectorBar::*request)(DiskNodePtr)) {
+        connect(button, &QAbstractButton::clicked, this, [this, request] {
+            if (m_node) {
+                emit(this->*request)(m_node);
+            }
+        });
+    };
+    asks(m_reveal, &InspectorBar::revealRequested);
+    asks(m_trash, &InspectorBar::trashRequested);
+    asks(m_drillDown, &InspectorBar::drillDownRequested);
 }
 
 void InspectorBar::setNode(const DiskNodePtr& node) {

@@ -1,11 +1,13 @@
 #include "FernwickUI/Visualisations/ListCanvas.h"
 
+#include "FernwickUI/Kit/PaintedItemsAccessible.h"
 #include "FernwickUI/Kit/Painting.h"
 #include "FernwickUI/Kit/PlainLabel.h"
 #include "FernwickUI/Kit/RowList.h"
 #include "FernwickUI/Style/KeyboardFocus.h"
 #include "FernwickUI/Style/SystemFont.h"
 #include "FernwickUI/Style/SystemIcons.h"
+#include "FernwickUI/Visualisations/ViewScene.h"
 
 #include <QFocusEvent>
 #include <QFontMetricsF>
@@ -45,6 +47,7 @@ ListCanvas::ListCanvas(QWidget* parent)
     setSizePolicy(policy);
     // Tab reaches the reveal buttons; a click leaves the focus to the scroll area.
     setFocusPolicy(Qt::TabFocus);
+    installAccessibleInterface<ListCanvas, PaintedItemsAccessible>();
 }
 
 void ListCanvas::setRoot(const DiskNodePtr& root) {
@@ -52,8 +55,15 @@ void ListCanvas::setRoot(const DiskNodePtr& root) {
     m_rows = root ? root->children : std::vector<DiskNodePtr>{};
     m_focusedRow = 0;
     m_topsWidth = -1;
+    ++m_version;
     updateGeometry();
     update();
+}
+
+PaintedItems::Item ListCanvas::paintedItem(int index) const {
+    Item item = describedItem(*m_rows.at(static_cast<std::size_t>(index)), rowRect(index));
+    item.focused = index == focusedPaintedItem();
+    return item;
 }
 
 double ListCanvas::nameRoom(double width, const QString& size) const {
@@ -136,13 +146,11 @@ void ListCanvas::paintEvent(QPaintEvent* event) {
         return;
     }
     const std::vector<double>& at = tops(width());
-    const int first = std::max(
-        0,
-        static_cast<int>(std::upper_bound(at.begin(), at.end(), exposed.top()) - at.begin()) - 1);
-    const int last = std::min(
-        static_cast<int>(m_rows.size()) - 1,
-        static_cast<int>(std::upper_bound(at.begin(), at.end(), exposed.bottom()) - at.begin()) -
-            1);
+    const auto rowBefore = [&at](double y) {
+        return static_cast<int>(std::upper_bound(at.begin(), at.end(), y) - at.begin()) - 1;
+    };
+    const int first = std::max(0, rowBefore(exposed.top()));
+    const int last = std::min(static_cast<int>(m_rows.size()) - 1, rowBefore(exposed.bottom()));
     const QFontMetricsF nameMetrics(m_nameFont);
     const QFontMetricsF sizeMetrics(m_sizeFont);
     for (int index = first; index <= last; ++index) {
@@ -183,14 +191,9 @@ void ListCanvas::paintEvent(QPaintEvent* event) {
 }
 
 void ListCanvas::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || m_rows.empty()) {
-        return;
-    }
     const int index = rowAt(event->position().y());
-    if (index < 0) {
-        return;
-    }
-    if (revealRect(index).adjusted(-4, -4, 4, 4).contains(event->position())) {
+    if (event->button() == Qt::LeftButton && index >= 0 &&
+        revealRect(index).adjusted(-4, -4, 4, 4).contains(event->position())) {
         emit revealRequested(m_rows[static_cast<std::size_t>(index)]);
     }
 }
@@ -198,6 +201,7 @@ void ListCanvas::mouseReleaseEvent(QMouseEvent* event) {
 void ListCanvas::focusRow(int row) {
     update(revealRect(m_focusedRow).adjusted(-4, -4, 4, 4).toAlignedRect());
     m_focusedRow = row;
+    announcePartFocus(this, {row});
     const QRect reveal = revealRect(row).adjusted(-4, -4, 4, 4).toAlignedRect();
     update(reveal);
     // The canvas lies in a scroll area's viewport: the focused button is scrolled into view.

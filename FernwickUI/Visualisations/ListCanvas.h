@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FernwickCore/Model/DiskNode.h"
+#include "FernwickUI/Kit/PaintedItems.h"
 
 #include <QFont>
 #include <QWidget>
@@ -14,9 +15,9 @@ namespace fernwick::ui {
 /// to hold it whole. Rows neither select nor drill down. Only the rows in
 /// view are drawn, so a folder of many thousand children scrolls smoothly. Tab walks through the
 /// reveal buttons (scrolled into view, with the focus ring), and Space or Return presses the
-/// focused one; Up and Down move it a row. Put it in a QScrollArea with widgetResizable set. GUI
-/// thread only.
-class ListCanvas : public QWidget {
+/// focused one; Up and Down move it a row. Put it in a QScrollArea with widgetResizable set. Its
+/// rows are known to assistive technology (PaintedItems). GUI thread only.
+class ListCanvas : public QWidget, public PaintedItems {
     Q_OBJECT
 public:
     explicit ListCanvas(QWidget* parent = nullptr);
@@ -34,6 +35,12 @@ public:
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
+
+    int paintedItemCount() const override { return rowCount(); }
+    Item paintedItem(int index) const override;
+    int focusedPaintedItem() const override { return hasFocus() ? m_focusedRow : -1; }
+    int paintedItemAt(const QPoint& point) const override { return rowAt(point.y()); }
+    std::uint64_t paintedItemsVersion() const override { return m_version; }
 
 signals:
     void revealRequested(fernwick::DiskNodePtr node);
@@ -64,6 +71,7 @@ private:
     QFont m_sizeFont;
     double m_rowHeight = 0;
     int m_focusedRow = 0;
+    std::uint64_t m_version = 0;
     mutable std::vector<double> m_tops;
     mutable int m_topsWidth = -1;
 };

@@ -31,17 +31,25 @@ QPen leafPen() {
 
 } // namespace
 
-void NestedTilePainter::paint(const NestedTileLayout& layout, TreemapTheme theme, QSize pixels,
-                              qreal ratio, QImage& image) {
-    if (image.size() != pixels || image.format() != QImage::Format_ARGB32_Premultiplied) {
-        image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+void NestedTilePainter::paint(QPainter& painter, const NestedTileLayout& layout,
+                              TreemapTheme theme) {
+    const std::vector<TileLook> looks = looksOf(layout, theme);
+    // Folder tiles first (outer before inner), then leaves: a leaf lies above its folders and
+    // beside every other leaf, so the order among leaves does not matter. Every tile, however
+    // small, has its rounded corners, its outline and, where it has room, its label. Drawn tile
+    // by tile: one path of thousands of tiles takes the rasteriser far longer than the tiles
+    // one at a time.
+    const auto& tiles = layout.tiles();
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        if (!tiles[i].isLeaf) {
+            paintTile(painter, tiles[i], looks[i]);
+        }
     }
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    m_looks.assign(layout.tiles().size(), {});
-    recolour(layout, theme);
-    prepareLabels(layout);
-    render(layout, image);
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        if (tiles[i].isLeaf) {
+            paintTile(painter, tiles[i], looks[i]);
+        }
+    }
 }
 
 NestedTilePainter::TileColours NestedTilePainter::tileColours(const QColor& colour,
@@ -61,48 +69,27 @@ NestedTilePainter::TileColours NestedTilePainter::tileColours(const QColor& colo
     return out;
 }
 
-void NestedTilePainter::recolour(const NestedTileLayout& layout, TreemapTheme theme) {
-    // Each tile comes after the folder tile it lies in: that one's inside is known by then. The
-    // view's own tiles lie on the content background.
-    const auto& tiles = layout.tiles();
-    for (std::size_t i = 0; i < tiles.size(); ++i) {
-        const auto& tile = tiles[i];
-        const auto& rect = *tile.rect;
-        const auto& node = *rect.node;
-        auto& look = m_looks[i];
-        look.colour = FernwickTheme::tileColor(node.path(), node.name(), rect.isLeaf, rect.depth,
-                                               rect.category, theme);
-        const QColor& backdrop =
-            tile.parent < 0 ? Palette::contentBackground()
-                            : m_looks[static_cast<std::size_t>(tile.parent)].colours.inside;
-        look.colours = tileColours(look.colour, backdrop, tile.isLeaf);
-    }
-}
-
-NestedTilePainter::HeaderTexts NestedTilePainter::headerTexts(const QString& name,
-                                                              const QString& size, double width,
-                                                              const QFontMetricsF& nameMetrics,
-                                                              const QFontMetricsF& sizeMetrics) {
-    auto fitted = fitNameAndNumber(name, nameMetrics, size, sizeMetrics,
-                                   std::max(width - 2 * kHeaderPadding, 0.0), kHeaderGap);
-    return {std::move(fitted.name), std::move(fitted.number)};
-}
-
-void NestedTilePainter::warmUp() {
-    warmUpFonts({uiFont(9.5, QFont::Bold), uiFont(9, QFont::Medium), uiFont(9, QFont::DemiBold),
-                 uiFont(9)});
-}
-
-void NestedTilePainter::prepareLabels(const NestedTileLayout& layout) {
+std::vector<NestedTilePainter::TileLook> NestedTilePainter::looksOf(const NestedTileLayout& layout,
+                                                                    TreemapTheme theme) {
     const QFont headerName = uiFont(9.5, QFont::Bold);
     const QFont headerSize = uiFont(9, QFont::Medium);
     const QFontMetricsF headerNameMetrics(headerName);
     const QFontMetricsF headerSizeMetrics(headerSize);
+    // Each tile comes after the folder tile it lies in: that one's inside is known by then. The
+    // view's own tiles lie on the content background.
     const auto& tiles = layout.tiles();
+    std::vector<TileLook> looks(tiles.size());
     for (std::size_t i = 0; i < tiles.size(); ++i) {
         const auto& tile = tiles[i];
-        auto& look = m_looks[i];
-        const auto& node = *tile.rect->node;
+        const auto& rect = *tile.rect;
+        const auto& node = *rect.node;
+        auto& look = looks[i];
+        look.colour = FernwickTheme::tileColor(node.path(), node.name(), rect.isLeaf, rect.depth,
+                                               rect.category, theme);
+        const QColor& backdrop = tile.parent < 0
+                                     ? Palette::contentBackground()
+                                     : looks[static_cast<std::size_t>(tile.parent)].colours.inside;
+        look.colours = tileColours(look.colour, backdrop, tile.isLeaf);
         const double width = tile.frame.width;
         if (tile.isLeaf && tile.showsLabel) {
             look.nameFont = uiFont(tile.nameFontSize, QFont::DemiBold);
@@ -127,31 +114,25 @@ void NestedTilePainter::prepareLabels(const NestedTileLayout& layout) {
             look.size = std::move(texts.size);
         }
     }
+    return looks;
 }
 
-void NestedTilePainter::render(const NestedTileLayout& layout, QImage& image) {
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    // Folder tiles first (outer before inner), then leaves: a leaf lies above its folders and
-    // beside every other leaf, so the order among leaves does not matter. Every tile, however
-    // small, has its rounded corners, its outline and, where it has room, its label. Drawn tile
-    // by tile: one path of thousands of tiles takes the rasteriser far longer than the tiles
-    // one at a time.
-    const auto& tiles = layout.tiles();
-    for (std::size_t i = 0; i < tiles.size(); ++i) {
-        if (!tiles[i].isLeaf) {
-            paintTile(painter, tiles[i], m_looks[i]);
-        }
-    }
-    for (std::size_t i = 0; i < tiles.size(); ++i) {
-        if (tiles[i].isLeaf) {
-            paintTile(painter, tiles[i], m_looks[i]);
-        }
-    }
+NestedTilePainter::HeaderTexts NestedTilePainter::headerTexts(const QString& name,
+                                                              const QString& size, double width,
+                                                              const QFontMetricsF& nameMetrics,
+                                                              const QFontMetricsF& sizeMetrics) {
+    auto fitted = fitNameAndNumber(name, nameMetrics, size, sizeMetrics,
+                                   std::max(width - 2 * kHeaderPadding, 0.0), kHeaderGap);
+    return {std::move(fitted.name), std::move(fitted.number)};
+}
+
+void NestedTilePainter::warmUp() {
+    warmUpFonts({uiFont(9.5, QFont::Bold), uiFont(9, QFont::Medium), uiFont(9, QFont::DemiBold),
+                 uiFont(9)});
 }
 
 void NestedTilePainter::paintTile(QPainter& painter, const NestedTileLayout::Tile& tile,
-                                  const TileLook& look) const {
+                                  const TileLook& look) {
     const QRectF frame = toQRect(tile.frame);
     if (tile.isLeaf) {
         painter.setBrush(look.colour);

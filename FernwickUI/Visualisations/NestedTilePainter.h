@@ -6,9 +6,7 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
-#include <QImage>
 #include <QRectF>
-#include <QSize>
 #include <QString>
 
 #include <vector>
@@ -17,20 +15,14 @@ class QPainter;
 
 namespace fernwick::ui {
 
-/// Draws the laid-out tiles of the "Treemap" mode into an image: a leaf as a rounded, outlined
-/// tile in its colour with its name and size where they fit, a folder as an outlined rounded
-/// tint with its header strip.
-///
-/// Only an image is painted, so any one thread may use an instance (one thread at a time). It
-/// reads the tiles' nodes (names, sizes, paths): the caller keeps the tree unchanged meanwhile.
-/// Keeps its scratch storage from one picture to the next.
+/// Draws the laid-out tiles of the "Treemap" mode: a leaf as a rounded, outlined tile in its
+/// colour with its name and size where they fit, a folder as an outlined rounded tint with its
+/// header strip. Any thread may draw (onto an image); it reads the tiles' nodes (names, sizes,
+/// paths): the caller keeps the tree unchanged meanwhile.
 class NestedTilePainter {
 public:
-    /// Draws every tile of `layout` in the colours of `theme` into `image`, made `pixels` large
-    /// at the device pixel ratio `ratio` (its storage kept when it already has that size);
-    /// transparent where there is no tile.
-    void paint(const NestedTileLayout& layout, TreemapTheme theme, QSize pixels, qreal ratio,
-               QImage& image);
+    /// Draws every tile of `layout` in the colours of `theme` onto `painter` (antialiased).
+    static void paint(QPainter& painter, const NestedTileLayout& layout, TreemapTheme theme);
     /// Loads the label fonts and rasterises their common glyphs on the calling thread, so that
     /// the first picture drawn there does not.
     static void warmUp();
@@ -69,13 +61,9 @@ private:
         QFont nameFont;
         QFont sizeFont;
     };
-    void recolour(const NestedTileLayout& layout, TreemapTheme theme);
-    void prepareLabels(const NestedTileLayout& layout);
-    void render(const NestedTileLayout& layout, QImage& image);
-    void paintTile(QPainter& painter, const NestedTileLayout::Tile& tile,
-                   const TileLook& look) const;
-
-    std::vector<TileLook> m_looks;
+    static std::vector<TileLook> looksOf(const NestedTileLayout& layout, TreemapTheme theme);
+    static void paintTile(QPainter& painter, const NestedTileLayout::Tile& tile,
+                          const TileLook& look);
 };
 
 } // namespace fernwick::ui

@@ -5,8 +5,10 @@
 #include "FernwickUI/Style/SystemFont.h"
 
 #include <QFontMetricsF>
-#include <QPaintEvent>
 #include <QPainter>
+#include <QPainterPath>
+
+#include <vector>
 
 namespace fernwick::ui {
 
@@ -61,6 +63,61 @@ QFont cardSizeFont() {
 
 } // namespace
 
+// The rings and the disc laid out for one size; drawn on any thread.
+class SunburstRadialView::Scene final : public ViewScene {
+public:
+    Scene(const DiskNodePtr& root, const SunburstLayout::Frame& frame)
+        : m_layout(SunburstLayout::compute(root, frame)),
+          m_rootName(root && !root->name().empty() ? displayText(root->name())
+                                                   : QStringLiteral("~")),
+          m_rootSize(root ? displayText(root->formattedSize()) : QString()) {
+        for (const auto& sector : m_layout.sectors()) {
+            m_paths.push_back(sectorPath(sector, frame.centerX, frame.centerY));
+            // The hovered outline reaches 0.9 beyond the path.
+            m_bounds.push_back(m_paths.back().boundingRect().adjusted(-2, -2, 2, 2));
+            m_colours.push_back(
+                withOpacity(FernwickTheme::color(sector.colourCategory), sector.colourOpacity));
+        }
+    }
+
+    const SunburstLayout& layout() const { return m_layout; }
+
+    void drawPlain(QPainter& painter, const QRectF& area) const override {
+        for (std::size_t i = 0; i < m_paths.size(); ++i) {
+            if (area.intersects(m_bounds[i])) {
+                paintSector(painter, i, false);
+            }
+        }
+        paintCentre(painter);
+    }
+    void drawHovered(QPainter& painter, int item, double /*hover*/) const override {
+        paintSector(painter, static_cast<std::size_t>(item), true);
+    }
+    void paintSector(QPainter& painter, std::size_t index, bool isHovered) const {
+        painter.setBrush(withOpacity(m_colours[index], isHovered ? kHoveredFill : kRestingFill));
+        painter.setPen(isHovered ? QPen(Qt::white, 1.8) : QPen(blackAt(0.5), 0.8));
+        painter.drawPath(m_paths[index]);
+    }
+
+    int itemCount() const override { return static_cast<int>(m_paths.size()); }
+    int itemAt(const QPointF& pos) const override { return m_layout.sectorAt(pos.x(), pos.y()); }
+    const DiskNodePtr& nodeOf(int item) const override {
+        return m_layout.sectors().at(static_cast<std::size_t>(item)).node;
+    }
+    QRectF itemRect(int item) const override { return m_bounds.at(static_cast<std::size_t>(item)); }
+
+private:
+    void paintCentre(QPainter& painter) const;
+
+    SunburstLayout m_layout;
+    QString m_rootName;
+    QString m_rootSize;
+    std::vector<QPainterPath> m_paths;
+    /// Each path's bounds, widened by its outline.
+    std::vector<QRectF> m_bounds;
+    std::vector<QColor> m_colours;
+};
+
 void SunburstRadialView::warmUp() {
     warmUpFonts(
         {centreNameFont(), centreSizeFont(), cardNameFont(), cardPathFont(), cardSizeFont()},
@@ -69,72 +126,43 @@ void SunburstRadialView::warmUp() {
 }
 
 SunburstRadialView::SunburstRadialView(QWidget* parent)
-    : VisualisationView(parent), m_centreNameFont(centreNameFont()),
-      m_centreSizeFont(centreSizeFont()), m_cardNameFont(cardNameFont()),
-      m_cardPathFont(cardPathFont()), m_cardSizeFont(cardSizeFont()) {
+    : VisualisationView(parent), m_cardNameFont(cardNameFont()), m_cardPathFont(cardPathFont()),
+      m_cardSizeFont(cardSizeFont()) {
     // A double click is told from a click before the click selects: on a file it does nothing.
     setDoubleClickFirst(true);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-SunburstRadialView::~SunburstRadialView() = default;
-
-void SunburstRadialView::setRoot(const DiskNodePtr& root) {
-    m_root = root;
-    m_rootName = root && !root->name().empty() ? displayText(root->name()) : QStringLiteral("~");
-    m_rootSize = root ? displayText(root->formattedSize()) : QString();
-    relayout();
+const SunburstLayout& SunburstRadialView::layout() const {
+    return shownLayout<Scene>();
 }
 
-void SunburstRadialView::relayout() {
-    const auto frame = SunburstLayout::frameFor(width(), height());
-    m_layout = SunburstLayout::compute(m_root, frame);
-    m_paths.clear();
-    m_bounds.clear();
-    m_colours.clear();
-    for (const auto& sector : m_layout.sectors()) {
-        m_paths.push_back(sectorPath(sector, frame.centerX, frame.centerY));
-        // The hovered outline reaches 0.9 beyond the path.
-        m_bounds.push_back(m_paths.back().boundingRect().adjusted(-2, -2, 2, 2));
-        m_colours.push_back(
-            withOpacity(FernwickTheme::color(sector.colourCategory), sector.colourOpacity));
-    }
+void SunburstRadialView::relayout(bool newData) {
+    present(std::make_shared<Scene>(root(), SunburstLayout::frameFor(width(), height())), newData);
+}
+
+void SunburstRadialView::sceneShown(bool) {
     // The next pointer event finds the hovered sector among the new ones.
     clearHover();
-    m_state.hoveredSectorNode.reset();
-    m_picture.invalidate();
-    update();
-}
-
-void SunburstRadialView::resizeEvent(QResizeEvent* event) {
-    relayout();
-    VisualisationView::resizeEvent(event);
-}
-
-int SunburstRadialView::itemAt(const QPointF& pos) const {
-    return m_layout.sectorAt(pos.x(), pos.y());
-}
-
-DiskNodePtr SunburstRadialView::nodeOfItem(int item) const {
-    return m_layout.sectors().at(static_cast<std::size_t>(item)).node;
 }
 
 void SunburstRadialView::hoverChanged(int previous, int current) {
     // Only the sectors that change and the card below need drawing again.
-    for (const int item : {previous, current}) {
-        if (item >= 0 && item < static_cast<int>(m_bounds.size())) {
-            repaintArea(m_bounds[static_cast<std::size_t>(item)].toAlignedRect());
-        }
-    }
+    VisualisationView::hoverChanged(previous, current);
     // The card before and after: its height follows the name.
-    repaintArea(hoverCardRect().adjusted(-10, -10, 10, 10).toAlignedRect());
-    m_state.hoveredSectorNode = current >= 0 ? nodeOfItem(current) : nullptr;
+    update(hoverCardRect().adjusted(-10, -10, 10, 10).toAlignedRect());
     prepareCard();
-    repaintArea(hoverCardRect().adjusted(-10, -10, 10, 10).toAlignedRect());
+    update(hoverCardRect().adjusted(-10, -10, 10, 10).toAlignedRect());
+}
+
+void SunburstRadialView::drawLive(QPainter& painter, const ViewScene& scene) const {
+    VisualisationView::drawLive(painter, scene);
+    if (hoveredItem() >= 0) {
+        paintHoverCard(painter);
+    }
 }
 
 void SunburstRadialView::prepareCard() {
-    const auto& node = m_state.hoveredSectorNode;
+    const DiskNodePtr& node = hoveredNode();
     if (!node) {
         return;
     }
@@ -166,45 +194,10 @@ void SunburstRadialView::prepareCard() {
     m_cardNameLines = std::max(m_cardNameLines, 1);
 }
 
-void SunburstRadialView::repaintArea(const QRect& area) {
-    m_picture.invalidate(area);
-    update(area);
-}
-
 QRectF SunburstRadialView::hoverCardRect() const {
     const double cardHeight = kCardHeightBesideName + m_cardNameLines * kCardNameLine;
     return {kCardSideMargin, height() - kCardBottomMargin - cardHeight,
             std::max(width() - 2 * kCardSideMargin, 0.0), cardHeight};
-}
-
-void SunburstRadialView::paintEvent(QPaintEvent* event) {
-    QPainter painter(this);
-    m_picture.paint(painter, event->rect(), size(), devicePixelRatioF(),
-                    [this](QPainter& picture, const QRectF& area) { drawArea(picture, area); });
-}
-
-void SunburstRadialView::drawPlain(QPainter& painter) const {
-    drawArea(painter, QRectF(rect()));
-}
-
-void SunburstRadialView::drawArea(QPainter& painter, const QRectF& area) const {
-    const auto& hovered = m_state.hoveredSectorNode;
-    const QPen normalPen(blackAt(0.5), 0.8);
-    const QPen hoveredPen(Qt::white, 1.8);
-    const auto& sectors = m_layout.sectors();
-    for (std::size_t i = 0; i < sectors.size(); ++i) {
-        if (!area.intersects(m_bounds[i])) {
-            continue;
-        }
-        const bool isHovered = hovered && hovered->id() == sectors[i].node->id();
-        painter.setBrush(withOpacity(m_colours[i], isHovered ? kHoveredFill : kRestingFill));
-        painter.setPen(isHovered ? hoveredPen : normalPen);
-        painter.drawPath(m_paths[i]);
-    }
-    paintCentre(painter);
-    if (hovered) {
-        paintHoverCard(painter);
-    }
 }
 
 const SunburstRadialView::CentreColours& SunburstRadialView::centreColours() {
@@ -240,15 +233,18 @@ SunburstRadialView::hoverCardColours(StorageCategory category) {
     return colours;
 }
 
-void SunburstRadialView::paintCentre(QPainter& painter) const {
+void SunburstRadialView::Scene::paintCentre(QPainter& painter) const {
     const auto& frame = m_layout.frame();
     const QPointF centre(frame.centerX, frame.centerY);
     painter.setBrush(Palette::chartCentreBackground());
     painter.setPen(QPen(whiteAt(0.15), 1.5));
     painter.drawEllipse(centre, frame.r0, frame.r0);
 
-    const double nameLine = QFontMetricsF(m_centreNameFont).height();
-    const double sizeLine = QFontMetricsF(m_centreSizeFont).height();
+    // Made for each drawing: a font keeps what it resolves to, for one thread.
+    const QFont nameFont = centreNameFont();
+    const QFont sizeFont = centreSizeFont();
+    const double nameLine = QFontMetricsF(nameFont).height();
+    const double sizeLine = QFontMetricsF(sizeFont).height();
     const double height = kCentreIconLine + nameLine + sizeLine + 4;
     const double width = 2 * frame.r0 + 200;
     double top = centre.y() - height / 2;
@@ -257,19 +253,19 @@ void SunburstRadialView::paintCentre(QPainter& painter) const {
                    kCentreIconSize, FernwickTheme::primaryBlue());
     top += kCentreIconLine + 2;
     const CentreColours& colours = centreColours();
-    painter.setFont(m_centreNameFont);
+    painter.setFont(nameFont);
     painter.setPen(colours.name);
     painter.drawText(QRectF(left, top, width, nameLine), Qt::AlignCenter | Qt::TextSingleLine,
                      m_rootName);
     top += nameLine + 2;
-    painter.setFont(m_centreSizeFont);
+    painter.setFont(sizeFont);
     painter.setPen(colours.size);
     painter.drawText(QRectF(left, top, width, sizeLine), Qt::AlignCenter | Qt::TextSingleLine,
                      m_rootSize);
 }
 
 void SunburstRadialView::paintHoverCard(QPainter& painter) const {
-    const auto& node = *m_state.hoveredSectorNode;
+    const auto& node = *hoveredNode();
     const QColor category = FernwickTheme::color(node.category);
     const QRectF card = hoverCardRect();
     drawSoftShadow(painter, card, 8, blackAt(0.33), 8, 0);

@@ -5,6 +5,7 @@
 #include "FernwickUI/State/AppState.h"
 #include "FernwickUI/Visualisations/InspectorBar.h"
 #include "FernwickUI/Visualisations/KelvaneNestedTileView.h"
+#include "FernwickUI/Visualisations/VisualModes.h"
 
 namespace fernwick::ui {
 
@@ -18,17 +19,7 @@ TreemapCanvas::TreemapCanvas(AppState& state, QWidget* parent)
       m_inspector(new InspectorBar(this)),
       m_idleHandle(makeRoundedBar(QSize(34, 4), whiteAt(0.18), 2, this)) {
     m_inspector->hide();
-    // A large folder is laid out on the tile view's worker, which reads the tree through a view
-    // of it: a change meanwhile copies what it touches instead of changing what is read.
-    m_tileView->setTreeHold([this] { return m_state.scanTree().view(); });
-    connect(m_tileView, &VisualisationView::selectRequested, this,
-            [this](const DiskNodePtr& node) { m_state.setSelectedNodeForInspection(node); });
-    connect(m_tileView, &VisualisationView::drillDownRequested, this,
-            [this](const DiskNodePtr& node) { m_state.drillDownIntoNode(node); });
-    connect(m_tileView, &VisualisationView::revealRequested, this,
-            [this](const DiskNodePtr& node) { m_state.revealInFinder(node->url()); });
-    connect(m_tileView, &VisualisationView::trashRequested, this,
-            [this](const DiskNodePtr& node) { m_state.trashNode(node); });
+    passRequests(m_tileView, m_state);
     connect(m_tileView, &KelvaneNestedTileView::hoveredNodeChanged, this,
             &TreemapCanvas::setHoveredNode);
     connect(m_inspector, &InspectorBar::revealRequested, this,

@@ -26,9 +26,6 @@ public:
     /// The node the inspector describes: the hovered tile's, else the selected one; null for
     /// none.
     DiskNodePtr inspectedNode() const;
-    /// The tile under the pointer, as the tiles report it; null for none.
-    const DiskNodePtr& hoveredNode() const { return m_hoveredNode; }
-    void setHoveredNode(DiskNodePtr node);
     /// Shows the inspector of the hovered tile, else of the selected node, else the idle handle.
     void updateInspector();
     InspectorBar* inspector() const { return m_inspector; }
@@ -38,6 +35,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    /// The tile under the pointer, as the tiles report it; null for none.
+    void setHoveredNode(DiskNodePtr node);
     void placeInspector();
 
     AppState& m_state;
@@ -45,7 +44,6 @@ private:
     KelvaneNestedTileView* m_tileView;
     InspectorBar* m_inspector;
     QWidget* m_idleHandle;
-    bool m_inspectorShown = false;
 };
 
 } // namespace fernwick::ui

@@ -4,12 +4,12 @@
 #include "FernwickUI/Visualisations/BubbleNodeView.h"
 #include "FernwickUI/Visualisations/FlameGraphHierarchyView.h"
 #include "FernwickUI/Visualisations/FolderCardView.h"
+#include "FernwickUI/Visualisations/KelvaneNestedTileView.h"
 #include "FernwickUI/Visualisations/ListCanvas.h"
 #include "FernwickUI/Visualisations/MindMapBranchView.h"
 #include "FernwickUI/Visualisations/NestedTilePainter.h"
 #include "FernwickUI/Visualisations/SunburstRadialView.h"
 #include "FernwickUI/Visualisations/TreemapCanvas.h"
-#include "FernwickUI/Visualisations/ViewPicture.h"
 
 #include <QScrollArea>
 
@@ -42,10 +42,15 @@ QWidget* inScrollArea(QWidget* content, Scrolling scrolling) {
     return area;
 }
 
-template <typename View, Scrolling scrolling> ModePage viewPage(AppState& /*state*/) {
+template <typename View, Scrolling scrolling> ModePage viewPage(AppState& state) {
     auto* view = new View;
-    return {inScrollArea(view, scrolling), view, view,
-            [view](const DiskNodePtr& root) { view->setRoot(root); }, nullptr};
+    passRequests(view, state);
+    return {inScrollArea(view, scrolling),
+            view,
+            view,
+            view,
+            [view](const DiskNodePtr& root) { view->setRoot(root); },
+            nullptr};
 }
 
 ModePage treemapPage(AppState& state) {
@@ -53,7 +58,11 @@ ModePage treemapPage(AppState& state) {
     // A click on a tile or on the inspector takes the keys from the search field.
     canvas->setFocusPolicy(Qt::ClickFocus);
     // Shown again, only the inspector follows what was selected meanwhile; the tiles stand.
-    return {canvas, canvas, nullptr, [canvas](const DiskNodePtr& root) { canvas->setRoot(root); },
+    return {canvas,
+            canvas,
+            nullptr,
+            canvas->tileView(),
+            [canvas](const DiskNodePtr& root) { canvas->setRoot(root); },
             [canvas] { canvas->updateInspector(); }};
 }
 
@@ -61,8 +70,12 @@ ModePage listPage(AppState& state) {
     auto* list = new ListCanvas;
     QObject::connect(list, &ListCanvas::revealRequested, list,
                      [&state](const DiskNodePtr& node) { state.revealInFinder(node->url()); });
-    return {inScrollArea(list, Scrolling::vertical), list, nullptr,
-            [list](const DiskNodePtr& root) { list->setRoot(root); }, nullptr};
+    return {inScrollArea(list, Scrolling::vertical),
+            list,
+            nullptr,
+            nullptr,
+            [list](const DiskNodePtr& root) { list->setRoot(root); },
+            nullptr};
 }
 
 // In the order of StorageVisualMode.
@@ -82,23 +95,26 @@ static_assert(kModes.size() ==
 } // namespace
 
 const VisualModeEntry& visualModeEntry(StorageVisualMode mode) {
-    const VisualModeEntry& entry = kModes.at(static_cast<std::size_t>(mode));
-    return entry;
+    return kModes.at(static_cast<std::size_t>(mode));
+}
+
+void passRequests(VisualisationView* view, AppState& state) {
+    QObject::connect(view, &VisualisationView::selectRequested, &state,
+                     &AppState::setSelectedNodeForInspection);
+    QObject::connect(view, &VisualisationView::drillDownRequested, &state,
+                     &AppState::drillDownIntoNode);
+    QObject::connect(view, &VisualisationView::revealRequested, &state,
+                     [&state](const DiskNodePtr& node) { state.revealInFinder(node->url()); });
+    QObject::connect(view, &VisualisationView::trashRequested, &state,
+                     [&state](const DiskNodePtr& node) { state.trashNode(node); });
 }
 
 void warmUpVisualModes() {
-    static bool started = false;
-    if (started) {
-        return;
-    }
-    started = true;
-    warmUpPoolThreads([] {
-        NestedTilePainter::warmUp();
-        FlameGraphHierarchyView::warmUp();
-        BubbleNodeView::warmUp();
-        SunburstRadialView::warmUp();
-        FolderCardView::warmUp();
-    });
+    NestedTilePainter::warmUp();
+    FlameGraphHierarchyView::warmUp();
+    BubbleNodeView::warmUp();
+    SunburstRadialView::warmUp();
+    FolderCardView::warmUp();
 }
 
 } // namespace fernwick::ui

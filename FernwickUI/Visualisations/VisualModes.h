@@ -18,9 +18,11 @@ struct ModePage {
     QWidget* widget = nullptr;
     /// The canvas itself (inside the scroll area where there is one).
     QWidget* canvas = nullptr;
-    /// The view whose requests (select, drill down, reveal, trash) the result canvas passes to
-    /// AppState; null where the canvas handles its requests itself (treemap, list).
+    /// The canvas as a view, its requests passed to AppState (passRequests); null where the
+    /// canvas is no view (treemap, list).
     VisualisationView* view = nullptr;
+    /// The view that draws the map (in the treemap, the canvas's tile view); null for the list.
+    VisualisationView* map = nullptr;
     /// Gives the canvas the node to show.
     std::function<void(const DiskNodePtr&)> setRoot;
     /// What a canvas without a view does when shown again on the folder it shows, the tree
@@ -41,9 +43,11 @@ struct VisualModeEntry {
 /// The entry of `mode`.
 const VisualModeEntry& visualModeEntry(StorageVisualMode mode);
 
-/// Loads the visual modes' fonts and icons ahead of their first frames, in the background on the
-/// application pool's threads, where the treemap, folder cards, sunburst, bubbles and flame graph
-/// draw. Once per process; later calls do nothing.
+/// Passes `view`'s requests (select, drill down, reveal, trash) on to `state`.
+void passRequests(VisualisationView* view, AppState& state);
+
+/// Loads the fonts and icons of the visual modes' pictures on the calling thread, so that the
+/// first pictures drawn there do not: the renderer's thread does it first thing.
 void warmUpVisualModes();
 
 } // namespace fernwick::ui

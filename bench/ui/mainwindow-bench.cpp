@@ -1,9 +1,11 @@
 // Responsiveness of the real main window under the offscreen platform:
 //  1. while a scan of /usr runs, the longest gap between ticks of a 10 ms timer on the GUI thread;
 //  2. for a folder of 10,000 children (or --canvas N: N children, no scan), the time to lay out
-//     and paint the treemap canvas, to switch to each visual mode and paint it, and to move the
-//     pointer over the mode's view and paint the window (median and max of 20); and the first
-//     switch to each mode after a drill-down into a folder of as many children;
+//     and paint the treemap canvas, to switch to each visual mode and paint it, to take a
+//     navigation step in each mode and paint, and to move the pointer over the mode's view and
+//     paint the window (median and max of 20), each on the GUI thread and, for switches and
+//     steps, until the canvas shows the new picture; and the first switch to each mode after a
+//     drill-down into a folder of as many children;
 //  3. with --search: after scanning the folder (e.g. a tree from bench/make-home-tree), ten
 //     characters typed into the search field 100 ms apart: the GUI thread's time per keystroke,
 //     the longest gap of the 10 ms timer meanwhile, and the same ten queries walked
@@ -46,6 +48,37 @@ using namespace fernwick::ui;
 using namespace fernwick::bench;
 
 namespace {
+
+// Whether the tile view's picture of what it was last given is still to come.
+template <typename Tiles> bool tilesPending(const Tiles& tiles) {
+    if constexpr (requires { tiles.isPicturePending(); }) {
+        return tiles.isPicturePending();
+    } else {
+        return tiles.hasPendingTiles();
+    }
+}
+
+// Whether the canvas shows the picture of what it was last given: where the canvas says it,
+// else (the views drew on the GUI thread) once the treemap's worker has delivered its tiles.
+template <typename Canvas> bool showsLatestPicture(Canvas& canvas) {
+    if constexpr (requires { canvas.showsLatestPicture(); }) {
+        return canvas.showsLatestPicture();
+    } else {
+        return !tilesPending(*canvas.treemapCanvas()->tileView());
+    }
+}
+
+// Runs the event loop until the canvas shows its newest picture, then paints the window once
+// more (the frame that shows it); milliseconds since `clock` started.
+double untilShown(MainWindow& window, const QElapsedTimer& clock) {
+    if (!showsLatestPicture(*window.resultCanvas())) {
+        while (!showsLatestPicture(*window.resultCanvas())) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        window.repaint();
+    }
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
 
 // A folder of `count` children: every tenth a folder of five files, sizes spread over four
 // orders of magnitude.
@@ -140,17 +173,14 @@ void measureHover(AppState& state, MainWindow& window) {
         if (view == nullptr) {
             continue;
         }
-        if (mode == StorageVisualMode::treemap) {
-            while (window.resultCanvas()->treemapCanvas()->tileView()->hasPendingTiles()) {
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            }
-        }
+        QElapsedTimer clock;
+        clock.start();
+        untilShown(window, clock);
         window.repaint();
         movePointer(*view, QPointF(200, 150));
         QCoreApplication::processEvents();
         window.repaint();
         std::vector<double> hovers;
-        QElapsedTimer clock;
         for (int round = 0; round < kRounds; ++round) {
             clock.start();
             // Points inside the view's visible part: the flame rows lie near its top.
@@ -176,32 +206,36 @@ void measureHover(AppState& state, MainWindow& window) {
 }
 
 // For each mode, 20 rounds of: another mode shown (the list for the treemap, else the treemap),
-// `before(round)` done there and painted, then the switch to the mode timed; one line of median
-// and max per mode, headed by `what`.
+// `before(round)` done there and painted, then the switch to the mode timed, and the time until
+// its picture shows; one line of median and max per mode, headed by `what`.
 template <typename Before>
 void measureSwitches(AppState& state, MainWindow& window, const char* what, Before before) {
     QElapsedTimer clock;
     for (StorageVisualMode mode : allStorageVisualModes()) {
         std::vector<double> switches;
         std::vector<double> processor; // the GUI thread's, which a busy host disturbs less
+        std::vector<double> shown;
         for (int round = 0; round < kRounds; ++round) {
             state.setStorageVisualMode(StorageVisualMode::treemap == mode
                                            ? StorageVisualMode::list
                                            : StorageVisualMode::treemap);
             before(round);
             QCoreApplication::processEvents();
+            untilShown(window, clock);
             window.repaint();
             const double cpu = threadCpuMs();
             clock.start();
             switchAndPaint(state, window, mode);
             switches.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
             processor.push_back(threadCpuMs() - cpu);
+            shown.push_back(untilShown(window, clock));
         }
         std::printf("  %s %-8s and paint: median %.2f ms, max %.2f ms "
-                    "[GUI thread processor median %.2f, max %.2f]\n",
+                    "[GUI thread processor median %.2f, max %.2f]; until shown median %.2f ms, "
+                    "max %.2f ms\n",
                     what, rawValue(mode).data(), percentile(switches, 0.5),
                     percentile(switches, 1.0), percentile(processor, 0.5),
-                    percentile(processor, 1.0));
+                    percentile(processor, 1.0), percentile(shown, 0.5), percentile(shown, 1.0));
         // MAINWINDOW_EACH=1 prints every round's wall time, to tell a first-time cost from noise.
         if (std::getenv("MAINWINDOW_EACH") != nullptr) {
             for (const double each : switches) {
@@ -210,6 +244,40 @@ void measureSwitches(AppState& state, MainWindow& window, const char* what, Befo
             std::printf("\n");
         }
     }
+}
+
+// In each mode, 20 navigation steps between two folders of as many children (as Back and a
+// drill-down do): the step and one paint of the window on the GUI thread, and until the canvas
+// shows the new folder's picture.
+void measureNavigation(AppState& state, MainWindow& window, const DiskNodePtr& root,
+                       const DiskNodePtr& other) {
+    QElapsedTimer clock;
+    for (StorageVisualMode mode : allStorageVisualModes()) {
+        state.setStorageVisualMode(mode);
+        std::vector<double> steps;
+        std::vector<double> processor;
+        std::vector<double> shown;
+        for (int round = 0; round < kRounds; ++round) {
+            QCoreApplication::processEvents();
+            untilShown(window, clock);
+            window.repaint();
+            const double cpu = threadCpuMs();
+            clock.start();
+            state.setCurrentTreemapRoot(round % 2 == 0 ? other : root);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            window.repaint();
+            steps.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+            processor.push_back(threadCpuMs() - cpu);
+            shown.push_back(untilShown(window, clock));
+        }
+        std::printf("  navigation step in %-8s and paint: median %.2f ms, max %.2f ms "
+                    "[GUI thread processor median %.2f, max %.2f]; until shown median %.2f ms, "
+                    "max %.2f ms\n",
+                    rawValue(mode).data(), percentile(steps, 0.5), percentile(steps, 1.0),
+                    percentile(processor, 0.5), percentile(processor, 1.0), percentile(shown, 0.5),
+                    percentile(shown, 1.0));
+    }
+    state.setCurrentTreemapRoot(root);
 }
 
 // The first switch to each mode after a drill-down: from the top, holding two folders of
@@ -245,7 +313,7 @@ void measureCanvas(AppState& state, MainWindow& window, int count) {
 
     TreemapCanvas* canvas = window.resultCanvas()->treemapCanvas();
     std::vector<double> frames;
-    std::vector<double> untilShown;
+    std::vector<double> tilesShown;
     QElapsedTimer clock;
     for (int round = 0; round < 30; ++round) {
         clock.start();
@@ -253,16 +321,16 @@ void measureCanvas(AppState& state, MainWindow& window, int count) {
         window.repaint();
         frames.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
         // A large folder's tiles are laid out and drawn on a worker.
-        while (canvas->tileView()->hasPendingTiles()) {
+        while (tilesPending(*canvas->tileView())) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         window.repaint();
-        untilShown.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        tilesShown.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
     }
     std::printf("treemap canvas, %d children (%zu tiles): set the root and paint "
                 "median %.2f ms, max %.2f ms; until the tiles show median %.2f ms, max %.2f ms\n",
                 count, canvas->tileView()->layout().tiles().size(), percentile(frames, 0.5),
-                percentile(frames, 1.0), percentile(untilShown, 0.5), percentile(untilShown, 1.0));
+                percentile(frames, 1.0), percentile(tilesShown, 0.5), percentile(tilesShown, 1.0));
 
     // Each switch gives the mode's view the shown node. The first pass shows another folder of
     // as many children in the mode left just before, each round (as a navigation does), so that
@@ -270,6 +338,7 @@ void measureCanvas(AppState& state, MainWindow& window, int count) {
     measureSwitches(state, window, "after navigation, switch to",
                     [&](int round) { state.setCurrentTreemapRoot(round % 2 == 0 ? other : root); });
     measureSwitches(state, window, "switch to                  ", [](int) {});
+    measureNavigation(state, window, root, other);
     measureHover(state, window);
     measureSwitchAfterDrillDown(state, window, count);
 }

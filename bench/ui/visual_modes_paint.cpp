@@ -1,5 +1,9 @@
-// Time to show a folder of 10,000 children in each visual mode (set the root, which lays it out,
-// and draw the first frame) and to draw a later frame (a hover change). Offscreen, 1000 × 700.
+// In each visual mode, one view alone (offscreen, 1000 × 700) and a folder of 10,000 children (or
+// as many as asked): the GUI thread's time to show it (set the root, which lays it out, and paint
+// a frame), to take a navigation step to another folder of as many children, and to hover an
+// item (move the pointer and paint); and for the first two the time until the new folder's
+// picture shows. Builds with the views that draw on the GUI thread (the "until" time is then the
+// end of that paint, or the treemap's worker's tiles) and with those the renderer draws for.
 //
 //   visual_modes_paint [children]
 
@@ -13,6 +17,10 @@
 #include "FernwickUI/Visualisations/MindMapBranchView.h"
 #include "FernwickUI/Visualisations/SunburstRadialView.h"
 #include "FernwickUI/Visualisations/VisualModes.h"
+#if __has_include("FernwickUI/Visualisations/CanvasRenderer.h")
+#include "FernwickUI/Visualisations/CanvasRenderer.h"
+#define VISUAL_MODES_RENDERER 1
+#endif
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -48,12 +56,12 @@ DiskNodePtr node(const std::string& path, std::int64_t size, bool isDirectory,
     return DiskNode::make(std::move(fields));
 }
 
-// `count` children with long-tailed sizes; every tenth is a folder of twenty files.
-DiskNodePtr makeTree(int count) {
+// `count` children of `base` with long-tailed sizes; every tenth is a folder of twenty files.
+DiskNodePtr makeTree(int count, const std::string& base) {
     std::mt19937_64 random(7);
     std::vector<DiskNodePtr> children;
     for (int i = 0; i < count; ++i) {
-        const std::string path = "/home/user/item" + std::to_string(i);
+        const std::string path = base + "/item" + std::to_string(i);
         const auto size =
             static_cast<std::int64_t>(1000 + random() % 1000000) * (i % 100 == 0 ? 200 : 1);
         if (i % 10 == 0) {
@@ -73,7 +81,7 @@ DiskNodePtr makeTree(int count) {
     for (const auto& child : children) {
         total += child->size;
     }
-    return node("/home/user", total, true, std::move(children));
+    return node(base, total, true, std::move(children));
 }
 
 // Wall-clock and GUI-thread CPU milliseconds of one call.
@@ -96,44 +104,58 @@ void moveTo(QWidget& view, QPointF point) {
     QApplication::sendEvent(&view, &move);
 }
 
-// A view that prepares its picture on a worker says whether it is still doing so; the others
-// have it ready when setRoot returns.
+// Whether the view's picture of what it was last given is still to come.
 template <typename View> bool pending(const View& view) {
-    if constexpr (requires { view.hasPendingTiles(); }) {
+    if constexpr (requires { view.isPicturePending(); }) {
+        return view.isPicturePending();
+    } else if constexpr (requires { view.hasPendingTiles(); }) {
         return view.hasPendingTiles();
     } else {
-        return false;
+        return false; // drawn in the frame that follows the change
     }
 }
 
-// Sets the root and paints the whole view, as a change of mode or of the shown folder does.
-// Kept out of line so that a profiler can count this work alone (callgrind --toggle-collect).
-template <typename View> [[gnu::noinline]] Cost switchFrame(View& view, const DiskNodePtr& root) {
-    return timed([&] {
-        view.setRoot(root);
+// The views draw their pictures on the renderer where there is one.
+struct Rendering {
+#ifdef VISUAL_MODES_RENDERER
+    CanvasRenderer renderer;
+    void attach(VisualisationView& view) {
+        view.setRenderer(&renderer);
+    }
+#else
+    static void attach(VisualisationView& /*view*/) {}
+#endif
+};
+
+// One step: `change` (a new root), then a frame of the whole view, timed on the GUI thread; then
+// the event loop runs until the new picture shows (one more frame).
+struct Step {
+    Cost gui;         ///< the change and its frame
+    Cost longest;     ///< the longest pass of the event loop until the picture shows
+    double until = 0; ///< from the change until the frame that shows the new picture
+};
+template <typename View, typename Change>
+[[gnu::noinline]] Step timeStep(View& view, Change change) {
+    Step step;
+    QElapsedTimer clock;
+    clock.start();
+    step.gui = timed([&] {
+        change();
         view.repaint();
     });
-}
-
-// What happens after the switch until the view shows its tiles: each pass of the event loop is
-// a stretch the GUI thread is busy (a result arriving, its repaint); the longest is returned.
-struct Settled {
-    Cost untilShown; ///< from the return of switchFrame until nothing is pending
-    Cost longest;    ///< the longest single pass of the event loop meanwhile
-};
-template <typename View> [[gnu::noinline]] Settled settle(View& view) {
-    Settled settled;
-    settled.untilShown = timed([&] {
+    if (pending(view)) {
         while (pending(view)) {
-            const Cost pass = timed([] { QApplication::processEvents(); });
-            settled.longest.wall = std::max(settled.longest.wall, pass.wall);
-            settled.longest.cpu = std::max(settled.longest.cpu, pass.cpu);
-            if (pending(view)) {
-                QThread::usleep(100);
-            }
+            const Cost pass =
+                timed([] { QApplication::processEvents(QEventLoop::WaitForMoreEvents); });
+            step.longest.wall = std::max(step.longest.wall, pass.wall);
+            step.longest.cpu = std::max(step.longest.cpu, pass.cpu);
         }
-    });
-    return settled;
+        const Cost frame = timed([&] { view.repaint(); });
+        step.longest.wall = std::max(step.longest.wall, frame.wall);
+        step.longest.cpu = std::max(step.longest.cpu, frame.cpu);
+    }
+    step.until = bench::msSince(clock);
+    return step;
 }
 
 struct Samples {
@@ -143,50 +165,57 @@ struct Samples {
         wall.push_back(cost.wall);
         cpu.push_back(cost.cpu);
     }
-    // "median (max)" of wall and of CPU, as two table cells.
-    void print(const char* format) const {
-        std::printf(format, bench::percentile(wall, 0.5), bench::percentile(wall, 1.0),
-                    bench::percentile(cpu, 0.5), bench::percentile(cpu, 1.0));
-    }
+    void add(double ms) { wall.push_back(ms); }
+    double median() const { return bench::percentile(wall, 0.5); }
+    double max() const { return bench::percentile(wall, 1.0); }
+    double cpuMedian() const { return bench::percentile(cpu, 0.5); }
+    double cpuMax() const { return bench::percentile(cpu, 1.0); }
 };
 
-// Shown in a 1000 × 700 window: "switch" sets the root (layout) and paints the whole view, as
-// a change of mode or of the shown folder does; "hover" moves the pointer and paints the whole
-// view (an upper bound: the views repaint only what the hover changed). For a view that
-// prepares its tiles on a worker, also the time until they show, the longest stretch of GUI
-// work meanwhile and the first frame that shows them. VISUAL_SAVE=file.png saves that frame;
-// VISUAL_EACH=1 prints every switch.
-template <typename View> void measure(const char* name, const DiskNodePtr& root) {
+// 20 rounds in a 1000 × 700 window: "show" sets the root (from none) and paints, "navigate" gives
+// the view the other folder and paints, "hover" moves the pointer and paints the whole view (an
+// upper bound: the views repaint only what the hover changed). For show and navigate, "until"
+// runs from the change to the frame that shows the new picture. Each cell: median (max) wall
+// milliseconds, and [median (max) GUI-thread processor milliseconds] for the GUI's own time.
+// VISUAL_SAVE=file.png saves the last frame; VISUAL_EACH=1 prints every step.
+template <typename View>
+void measure(const char* name, const DiskNodePtr& root, const DiskNodePtr& other) {
     constexpr int kRuns = 20;
     const QByteArray only = qgetenv("VISUAL_MODE");
     if (!only.isEmpty() && only != name) {
         return;
     }
-    Samples switched;
+    Samples shown;
+    Samples shownUntil;
+    Samples navigated;
+    Samples navigatedUntil;
+    Samples waited;
     Samples hovered;
-    Samples untilShown;
-    Samples arrival;
-    Samples shownFrame;
-    Samples everyFrame;
+    Rendering rendering;
     View view;
+    rendering.attach(view);
     view.resize(1000, 700);
     view.show();
     QApplication::processEvents();
     for (int run = 0; run < kRuns; ++run) {
         view.setRoot(nullptr);
-        QApplication::processEvents();
-        const Cost shown = switchFrame(view, root);
-        const Settled settled = settle(view);
-        const Cost withTiles = timed([&] { view.repaint(); });
-        switched.add(shown);
-        if (qEnvironmentVariableIsSet("VISUAL_EACH")) {
-            std::printf("%s switch %d: %.1f [%.1f]\n", name, run, shown.wall, shown.cpu);
+        while (pending(view)) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
-        untilShown.add(settled.untilShown);
-        arrival.add(settled.longest);
-        shownFrame.add(withTiles);
-        everyFrame.add({std::max({shown.wall, settled.longest.wall, withTiles.wall}),
-                        std::max({shown.cpu, settled.longest.cpu, withTiles.cpu})});
+        QApplication::processEvents();
+        const Step show = timeStep(view, [&] { view.setRoot(root); });
+        const Step navigate = timeStep(view, [&] { view.setRoot(other); });
+        shown.add(show.gui);
+        shownUntil.add(show.until);
+        navigated.add(navigate.gui);
+        navigatedUntil.add(navigate.until);
+        waited.add(show.longest);
+        waited.add(navigate.longest);
+        if (qEnvironmentVariableIsSet("VISUAL_EACH")) {
+            std::printf("%s show %d: %.1f [%.1f] until %.1f; navigate %.1f [%.1f] until %.1f\n",
+                        name, run, show.gui.wall, show.gui.cpu, show.until, navigate.gui.wall,
+                        navigate.gui.cpu, navigate.until);
+        }
         moveTo(view, QPointF(200, 150));
         QApplication::processEvents();
         // The flame graph's rows lie near the top: there the pointer moves between a child's
@@ -198,16 +227,18 @@ template <typename View> void measure(const char* name, const DiskNodePtr& root)
             view.repaint();
         }));
     }
+    const auto cell = [](const Samples& samples) {
+        std::printf("| %.2f (%.2f) [%.2f (%.2f)] ", samples.median(), samples.max(),
+                    samples.cpuMedian(), samples.cpuMax());
+    };
     std::printf("| %s ", name);
-    switched.print("| %.1f (%.1f) | %.1f (%.1f) ");
-    hovered.print("| %.2f (%.2f) | %.2f (%.2f) |\n");
-    if constexpr (requires { view.hasPendingTiles(); }) {
-        std::printf("\n%s, wall (GUI CPU): ", name);
-        untilShown.print("until the tiles show %.1f (%.1f) [%.1f (%.1f)]; ");
-        arrival.print("longest GUI stretch meanwhile %.2f (%.2f) [%.2f (%.2f)]; ");
-        shownFrame.print("frame showing them %.2f (%.2f) [%.2f (%.2f)]; ");
-        everyFrame.print("every GUI stretch of a switch %.1f (%.1f) [%.1f (%.1f)]\n\n");
-    }
+    cell(shown);
+    std::printf("| %.1f (%.1f) ", shownUntil.median(), shownUntil.max());
+    cell(navigated);
+    std::printf("| %.1f (%.1f) ", navigatedUntil.median(), navigatedUntil.max());
+    cell(hovered);
+    cell(waited);
+    std::printf("|\n");
     const QByteArray save = qgetenv("VISUAL_SAVE");
     if (!save.isEmpty()) {
         QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
@@ -227,21 +258,26 @@ int main(int argc, char** argv) {
     applyDarkAppearance(app);
     const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
     const double loadStart = bench::loadAverage();
-    const auto root = makeTree(count);
-    // As the application does at start, while a folder is chosen and scanned.
+    const auto root = makeTree(count, "/home/user");
+    const auto other = makeTree(count, "/home/other");
+    // As the application does at start, while a folder is chosen and scanned (the views that draw
+    // on the renderer warm its thread up when it starts).
+#ifndef VISUAL_MODES_RENDERER
     warmUpVisualModes();
+#endif
     bench::pumpEvents(500);
-    std::printf("%d children, median (max) of 20, milliseconds (wall clock, GUI-thread CPU)\n\n",
+    std::printf("%d children, median (max) of 20, milliseconds: wall clock [GUI-thread processor]"
+                "\n\n",
                 count);
-    std::printf(
-        "| Mode | switch wall | switch CPU | hover + full frame wall | hover + full frame CPU |\n"
-        "|---|---|---|---|---|\n");
-    measure<KelvaneNestedTileView>("Treemap", root);
-    measure<FolderCardView>("Folders", root);
-    measure<BubbleNodeView>("Bubbles", root);
-    measure<SunburstRadialView>("Sunburst", root);
-    measure<FlameGraphHierarchyView>("Flame", root);
-    measure<MindMapBranchView>("Mind Map", root);
+    std::printf("| Mode | show (GUI) | show until the picture | navigate (GUI) | navigate until "
+                "the picture | hover + full frame (GUI) | longest GUI pass while waiting |\n"
+                "|---|---|---|---|---|---|---|\n");
+    measure<KelvaneNestedTileView>("Treemap", root, other);
+    measure<FolderCardView>("Folders", root, other);
+    measure<BubbleNodeView>("Bubbles", root, other);
+    measure<SunburstRadialView>("Sunburst", root, other);
+    measure<FlameGraphHierarchyView>("Flame", root, other);
+    measure<MindMapBranchView>("Mind Map", root, other);
     std::printf("\nLoad average (1 min) at start %.1f, at end %.1f, on %d processors\n", loadStart,
                 bench::loadAverage(), QThread::idealThreadCount());
     return 0;

@@ -34,6 +34,8 @@ struct WindowHarness {
     /// What the folder chooser answers; nullopt is a cancelled chooser.
     std::optional<std::filesystem::path> chosenFolder;
     int chooserRuns = 0;
+    /// The result canvas's renderer, as open() builds the window.
+    ui::CanvasRenderer::Seams rendering;
 
     /// `realScans`: scans walk the disk; otherwise the harness's scan body answers.
     explicit WindowHarness(bool realScans = true) {
@@ -56,6 +58,7 @@ struct WindowHarness {
             return chosenFolder;
         };
         seams.home = h.tree.root();
+        seams.rendering = rendering;
         window = std::make_unique<ui::MainWindow>(*state, seams);
         window->resize(1300, 820);
         window->show();

@@ -3,9 +3,11 @@
 
 #include "FernwickUI/MainWindow/OrderlyEnd.h"
 #include "FernwickUI/MainWindow/MenuBarExtra.h"
+#include "FernwickUI/MainWindow/ResultCanvas.h"
 #include "FernwickUI/MainWindow/SearchField.h"
 #include "FernwickUI/MainWindow/TopToolbar.h"
 #include "tests/UI/MainWindow/MainWindowHarness.h"
+#include "tests/UI/Visualisations/VisualTestSupport.h"
 
 #include <QCloseEvent>
 #include <QLineEdit>
@@ -15,6 +17,7 @@
 
 #include <csignal>
 #include <sys/stat.h>
+#include <utility>
 
 using namespace fernwick;
 using namespace fernwick::ui;
@@ -149,20 +152,61 @@ private slots:
         QCOMPARE(held.load(), 2);
     }
 
-    // SIGTERM (a logout) and SIGINT begin the same end as Quit; once the end is gone, the
-    // handlers found before it are back.
+    // A quit while the canvas's renderer draws: the end waits for it no longer than its bound
+    // and says that not every worker finished (the program then ends without the destructors).
+    // With the renderer idle, the end finds it ended at once.
+    void aQuitDuringARenderEndsWithinTheBound() {
+        for (const bool drawing : {true, false}) {
+            const auto gate = fernwick::test::RenderGate::make();
+            if (!drawing) {
+                gate->open();
+            }
+            WindowHarness w(false);
+            w.rendering = gate->seams();
+            const fernwick::test::OpenOnExit opens{gate};
+            w.open();
+            w.state->setStorageVisualMode(StorageVisualMode::flame);
+            w.h.publish(*w.state, test::makeFolder("/r", {test::makeFile("/r/a", 10)}));
+            QTRY_VERIFY(gate->drawings() >= 1);
+            bool exited = false;
+            OrderlyEnd end(*w.state, {std::chrono::milliseconds(300), std::chrono::milliseconds(1),
+                                      [&] { exited = true; }});
+            CanvasRenderer& renderer = w.window->resultCanvas()->renderer();
+            QElapsedTimer clock;
+            clock.start();
+            end.begin();
+            QTRY_VERIFY(exited);
+            QCOMPARE(end.joinedAll(), !drawing);
+            QVERIFY2(drawing ? clock.elapsed() >= 300 && clock.elapsed() < 2000
+                             : clock.elapsed() < 300,
+                     qPrintable(QString::number(clock.elapsed())));
+            gate->open();
+            QTRY_VERIFY(renderer.hasEnded());
+        }
+    }
+
+    // SIGTERM (a logout) and SIGINT begin the same end as Quit, also when they came while the
+    // program started, before its end existed; once the end is gone, the handlers found before
+    // it are back.
     void terminationSignalsBeginTheSameEnd() {
-        for (const int signal : {SIGTERM, SIGINT}) {
+        for (const auto& [signal, beforeTheEnd] :
+             {std::pair{SIGTERM, false}, {SIGINT, false}, {SIGTERM, true}}) {
             WindowHarness w(false);
             w.open();
             struct sigaction before {};
             ::sigaction(signal, nullptr, &before);
+            if (beforeTheEnd) {
+                QVERIFY(OrderlyEnd::keepTerminationSignals());
+                QCOMPARE(::kill(::getpid(), signal), 0);
+            }
             {
                 bool exited = false;
                 OrderlyEnd end(*w.state, {OrderlyEnd::kBound, std::chrono::milliseconds(1),
                                           [&] { exited = true; }});
                 QVERIFY(end.catchTerminationSignals());
-                QCOMPARE(::kill(::getpid(), signal), 0);
+                if (!beforeTheEnd) {
+                    QCOMPARE(::kill(::getpid(), signal), 0);
+                }
                 QTRY_VERIFY(exited);
                 QVERIFY(end.hasBegun());
                 QVERIFY(!w.window->isVisible());

@@ -135,7 +135,13 @@ class ResultCanvasTest : public QObject {
         click(canvas->modeSwitcher(), canvas->modeSwitcher()->buttonRect(mode).center().toPoint());
         QCOMPARE(w.state->storageVisualMode(), mode);
         QTRY_VERIFY(canvas->canvas(mode)->isVisible());
+        pictureShown(w);
+    }
+
+    // Until the picture of what the canvas was given comes, the items drawn are an older root's.
+    static void pictureShown(WindowHarness& w) {
         QCoreApplication::processEvents();
+        QTRY_VERIFY(w.window->resultCanvas()->showsLatestPicture());
     }
 
 private slots:
@@ -179,7 +185,41 @@ private slots:
             QCOMPARE(w.state->currentTreemapRoot(), root);
             QCOMPARE(canvas->breadcrumbButtons().size(), std::size_t{1});
             QVERIFY(!canvas->backButton()->isVisible());
+            pictureShown(w);
         }
+    }
+
+    // A switch of mode shows the mode left until the new mode's picture comes (the renderer is
+    // held meanwhile), then the new mode's: no frame between them is blank.
+    void aSwitchShowsTheModeLeftUntilTheNewPictureComes() {
+        const auto gate = fernwick::test::RenderGate::make();
+        gate->open();
+        WindowHarness w;
+        w.rendering = gate->seams();
+        const fernwick::test::OpenOnExit opens{gate};
+        w.open();
+        QVERIFY(w.scanFixture());
+        useMode(w, StorageVisualMode::folders);
+        ResultCanvas* canvas = w.window->resultCanvas();
+        QWidget* page = canvas->canvas(StorageVisualMode::folders);
+        const QRect modes(page->mapTo(w.window.get(), QPoint(0, 0)), page->size());
+        const QImage folders = w.window->grab(modes).toImage();
+        const int drawn = gate->drawings();
+        gate->close();
+        w.state->setStorageVisualMode(StorageVisualMode::sunburst);
+        QTRY_COMPARE(gate->drawings(), drawn + 1);
+        QVERIFY(!canvas->showsLatestPicture());
+        QCOMPARE(w.window->grab(modes).toImage(), folders);
+        gate->open();
+        QTRY_VERIFY(canvas->showsLatestPicture());
+        QCoreApplication::processEvents();
+        const QImage sunburst = w.window->grab(modes).toImage();
+        QVERIFY(sunburst != folders);
+        QCOMPARE(w.window
+                     ->grab(QRect(page->mapTo(w.window.get(), QPoint(0, 0)),
+                                  canvas->canvas(StorageVisualMode::sunburst)->size()))
+                     .toImage(),
+                 sunburst);
     }
 
     void backButtonAndPlainTextCrumbs() {
@@ -233,6 +273,7 @@ private slots:
         QVERIFY(triggerEntry(*menu, QStringLiteral("Drill Down Into Folder")));
         QCOMPARE(w.state->currentTreemapRoot(), alpha);
         w.state->navigateBack();
+        pictureShown(w);
 
         menu = cards->contextMenuAt(pointOf(cards, StorageVisualMode::folders, gamma));
         QVERIFY(!menuTexts(*menu).contains(QStringLiteral("Drill Down Into Folder")));
@@ -284,6 +325,7 @@ private slots:
         QVERIFY(inspector->drillDownButton()->isVisible());
         emit tiles->hoveredNodeChanged(nullptr);
         QCOMPARE(inspector->node(), gamma);
+        pictureShown(w);
 
         // The tiles' menu reaches the state as the other modes' menus do.
         const QPoint betaTile = pointOf(tiles, StorageVisualMode::treemap, beta);
@@ -474,6 +516,7 @@ private slots:
         KelvaneNestedTileView* tiles = treemap->tileView();
         const DiskNodePtr gamma = w.child("gamma.bin");
         field->setFocus();
+        pictureShown(w);
         click(tiles, pointOf(tiles, StorageVisualMode::treemap, gamma));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(treemap));
         QCOMPARE(w.state->selectedNodeForInspection(), gamma);
@@ -497,6 +540,7 @@ private slots:
 
         w.state->trashNode(w.child("Beta"));
         QTRY_VERIFY(w.state->lastTrashed().has_value());
+        pictureShown(w);
         click(tiles, pointOf(tiles, StorageVisualMode::treemap, w.child("Alpha")));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
         QTRY_VERIFY(std::filesystem::exists(w.h.tree / "fixture/Beta"));

@@ -86,14 +86,17 @@ private slots:
         QVERIFY(!QTest::currentTestFailed());
     }
 
-    // The kept picture, drawn again only around the bubbles a hover moves, equals a plain whole
-    // draw at rest, with bubbles hovered (also while their spring runs) and after.
+    // The renderer's picture with the hovered bubbles drawn over it equals a plain whole draw,
+    // at rest, with bubbles hovered (also while their spring runs) and after.
     void framesEqualAPlainWholeDraw() {
+        CanvasRenderer renderer;
         for (const int count : {100, 1000}) {
             BubbleNodeView view;
             view.resize(1000, 700);
+            fernwick::test::showWithRenderer(view, renderer);
             view.setRoot(fernwick::test::wideFolder(count));
             view.resize(1000, view.heightForWidth(1000));
+            QVERIFY(fernwick::test::pictureArrives(view));
             const auto& bubbles = view.layout().bubbles();
             QCOMPARE(bubbles.size(), std::size_t{30});
             std::vector<QPointF> points;

@@ -146,13 +146,16 @@ private slots:
         QVERIFY(after.value() > before.value() + 40);
     }
 
-    // The kept picture, drawn again only around the bars a hover changes, equals a plain draw of
-    // every bar at rest, with a bar hovered in each row (a wide one and a narrow one) and after.
+    // The renderer's picture with the hovered bar drawn over it equals a plain draw, with a bar
+    // hovered in each row (a wide one and a narrow one) and after.
     void framesEqualAPlainDrawOfEveryBar() {
+        CanvasRenderer renderer;
         for (const int count : {100, 1000}) {
             FlameGraphHierarchyView view;
             view.resize(1000, 160);
+            fernwick::test::showWithRenderer(view, renderer);
             view.setRoot(fernwick::test::wideFolder(count));
+            QVERIFY(fernwick::test::pictureArrives(view));
             const auto& bars = view.layout().bars();
             std::vector<QPointF> points;
             for (const std::size_t i : {std::size_t{0}, std::size_t{1}, std::size_t(count) / 2,
@@ -165,61 +168,64 @@ private slots:
     }
 
     // Ten thousand children crowd the rows: there the bars narrower than a pixel are composited
-    // into one image per row. Inside every bar a pixel wide or more the frame equals the plain
-    // draw of every bar; elsewhere in the rows it differs from it by about a level on average
-    // (where hundreds of slivers share a pixel the plain draw rounds to eight bits at each), and
-    // far less than leaving out the slivers that others cover (38 levels). Also run at two device
-    // pixels a point, where the outline is no longer a hairline.
-    void crowdedRowsMatchThePlainDraw() {
+    // into one image per row. Inside every bar a pixel wide or more the picture equals a draw of
+    // every bar in full; elsewhere in the rows it differs from it by about a level on average
+    // (where hundreds of slivers share a pixel such a draw rounds to eight bits at each), and
+    // far less than leaving out the slivers that others cover (38 levels). A hovered sliver is
+    // drawn in full over the others. Also run at two device pixels a point, where the outline is
+    // no longer a hairline.
+    void crowdedRowsMatchADrawOfEveryBar() {
+        CanvasRenderer renderer;
         FlameGraphHierarchyView view;
         view.resize(1000, 160);
+        fernwick::test::showWithRenderer(view, renderer);
         view.setRoot(fernwick::test::wideFolder(10000));
+        QVERIFY(fernwick::test::pictureArrives(view));
         const auto& bars = view.layout().bars();
         const double ratio = view.devicePixelRatioF();
         const auto pixel = [ratio](double at) { return int(std::floor(at * ratio)); };
-        const auto check = [&](int skipFrom, int skipTo) {
-            const QImage shown = fernwick::test::shownPicture(view);
-            const QImage plain = fernwick::test::plainPicture(view);
-            int checked = 0;
-            for (const auto& bar : bars) {
-                const int right = pixel(bar.rect.maxX() - 0.5); // exclusive
-                for (int x = pixel(bar.rect.x + 0.5) + 1; x < right; ++x) {
-                    for (int y = pixel(bar.rect.y + 1) + 1; y < pixel(bar.rect.maxY() - 1); ++y) {
-                        QCOMPARE(shown.pixel(x, y), plain.pixel(x, y));
-                        ++checked;
-                    }
+        QImage every((QSizeF(view.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        every.setDevicePixelRatio(ratio);
+        every.fill(Qt::transparent);
+        {
+            QPainter painter(&every);
+            painter.setRenderHint(QPainter::Antialiasing);
+            view.drawEveryBar(painter);
+        }
+        const QImage shown = fernwick::test::shownPicture(view);
+        int checked = 0;
+        for (const auto& bar : bars) {
+            const int right = pixel(bar.rect.maxX() - 0.5); // exclusive
+            for (int x = pixel(bar.rect.x + 0.5) + 1; x < right; ++x) {
+                for (int y = pixel(bar.rect.y + 1) + 1; y < pixel(bar.rect.maxY() - 1); ++y) {
+                    QCOMPARE(shown.pixel(x, y), every.pixel(x, y));
+                    ++checked;
                 }
             }
-            QVERIFY(checked > 20000);
-            int largest = 0;
-            double total = 0;
-            int count = 0;
-            for (const auto& row : {bars[1].rect, bars.back().rect}) {
-                for (int y = pixel(row.y); y < pixel(row.maxY()); ++y) {
-                    for (int x = 0; x < shown.width(); ++x) {
-                        if (x >= pixel(skipFrom) && x < pixel(skipTo)) {
-                            continue;
-                        }
-                        const QRgb a = shown.pixel(x, y);
-                        const QRgb b = plain.pixel(x, y);
-                        const int difference = std::max(
-                            {std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                             std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
-                        largest = std::max(largest, difference);
-                        total += difference;
-                        ++count;
-                    }
+        }
+        QVERIFY(checked > 20000);
+        int largest = 0;
+        double total = 0;
+        int count = 0;
+        for (const auto& row : {bars[1].rect, bars.back().rect}) {
+            for (int y = pixel(row.y); y < pixel(row.maxY()); ++y) {
+                for (int x = 0; x < shown.width(); ++x) {
+                    const QRgb a = shown.pixel(x, y);
+                    const QRgb b = every.pixel(x, y);
+                    const int difference =
+                        std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                    largest = std::max(largest, difference);
+                    total += difference;
+                    ++count;
                 }
             }
-            // At two device pixels a point the painter strokes a sliver's round ends a little
-            // wider than its outline is, up to a fifth of a pixel more on each side.
-            QVERIFY2(ratio == 1 ? largest <= 48 && total / count < 2 : total / count < 6,
-                     qPrintable(QStringLiteral("%1, %2").arg(largest).arg(total / count)));
-        };
-        check(0, 0);
-        QVERIFY(!QTest::currentTestFailed());
-        // A sliver hovered is drawn in full over the others: around it the plain draw, which
-        // draws the bars after it over it, may differ.
+        }
+        // At two device pixels a point the painter strokes a sliver's round ends a little wider
+        // than its outline is, up to a fifth of a pixel more on each side.
+        QVERIFY2(ratio == 1 ? largest <= 48 && total / count < 2 : total / count < 6,
+                 qPrintable(QStringLiteral("%1, %2").arg(largest).arg(total / count)));
+
         const std::size_t sliver = bars.size() / 2;
         const Rect hovered = bars[sliver].rect;
         QVERIFY(hovered.width < 0.5);
@@ -230,8 +236,10 @@ private slots:
         const QRgb atRest = middle();
         fernwick::test::movePointer(view, {hovered.midX(), hovered.midY()});
         QCOMPARE(view.hoveredFlameNode(), bars[sliver].node);
-        check(int(hovered.x) - 3, int(hovered.x) + 4);
         QVERIFY(qGray(middle()) > qGray(atRest) + 40);
+        QCOMPARE(fernwick::test::firstDifference(fernwick::test::shownPicture(view),
+                                                 fernwick::test::plainPicture(view)),
+                 QString());
     }
 
     // A bar 60 wide named "b" shows its name, not its size: a size is never drawn without its

@@ -184,14 +184,16 @@ private slots:
         }
     }
 
-    // Cards at rest copied from a kept image, and only those in the exposed band drawn (in parts
-    // at once, and kept while nothing changes), equal every card drawn in place, at rest, hovered
-    // (and animating), after, and for the next folder.
+    // The renderer's picture with the lifted card drawn over it equals every card drawn in
+    // place, at rest, hovered (and animating), after, and for the next folder.
     void framesEqualAPlainDrawOfEveryCard() {
+        CanvasRenderer renderer;
         for (const int count : {100, 1000}) {
             FolderCardView view;
             view.resize(1000, 700);
+            fernwick::test::showWithRenderer(view, renderer);
             view.setRoot(fernwick::test::wideFolder(count));
+            QVERIFY(fernwick::test::pictureArrives(view));
             const auto& cards = view.layout().cards();
             std::vector<QPointF> points;
             for (const std::size_t i :
@@ -200,8 +202,8 @@ private slots:
             }
             fernwick::test::checkFramesEqualPlainDraw(view, points);
             QVERIFY2(!QTest::currentTestFailed(), qPrintable(QString::number(count)));
-            // The band kept from the frames before shows no more once another folder is shown.
             view.setRoot(fernwick::test::wideFolder(count / 10));
+            QVERIFY(fernwick::test::pictureArrives(view));
             QCOMPARE(fernwick::test::firstDifference(fernwick::test::shownPicture(view),
                                                      fernwick::test::plainPicture(view)),
                      QString());

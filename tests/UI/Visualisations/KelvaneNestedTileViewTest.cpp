@@ -3,6 +3,7 @@
 #include "FernwickUI/Kit/Painting.h"
 #include "FernwickUI/Style/FernwickTheme.h"
 #include "FernwickUI/Style/SystemFont.h"
+#include "FernwickUI/Visualisations/CanvasRenderer.h"
 #include "FernwickUI/Visualisations/NestedTileLayout.h"
 #include "FernwickUI/Visualisations/NestedTilePainter.h"
 #include "tests/Support/TreeBuilder.h"
@@ -62,12 +63,21 @@ DiskNodePtr largeFolder(const std::string& path, int folders) {
     return makeFolder(path, children);
 }
 
+// The tiles of `layout` drawn onto a transparent image of `size`.
+QImage paintTiles(const NestedTileLayout& layout, TreemapTheme theme, QSize size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    NestedTilePainter::paint(painter, layout, theme);
+    return image;
+}
+
 // The view's tiles as a fresh layout drawn on this thread gives them, over black.
 QImage drawnAtOnce(const KelvaneNestedTileView& view, const DiskNodePtr& root) {
     const auto layout = NestedTileLayout::compute(
         root, NestedTileLayout::layoutBounds(view.width(), view.height(), view.bottomInset()));
-    QImage tiles;
-    NestedTilePainter().paint(layout, view.theme(), view.size(), 1, tiles);
+    const QImage tiles = paintTiles(layout, view.theme(), view.size());
     QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::black);
     QPainter(&image).drawImage(0, 0, tiles);
@@ -99,7 +109,7 @@ private slots:
         bool sawElided = false;
         for (int width = 20; width <= 300; ++width) {
             const auto texts =
-                KelvaneNestedTileView::headerTexts(name, size, width, nameMetrics, sizeMetrics);
+                NestedTilePainter::headerTexts(name, size, width, nameMetrics, sizeMetrics);
             const double room = width - 2 * 4.0;
             if (both <= room) {
                 QCOMPARE(texts.name, name);
@@ -125,7 +135,7 @@ private slots:
         QVERIFY(sawBoth && sawShortened && sawElided);
         // A header of 48 points, which showed "36 MB" alone, shows the name.
         const auto narrow =
-            KelvaneNestedTileView::headerTexts(name, size, 48, nameMetrics, sizeMetrics);
+            NestedTilePainter::headerTexts(name, size, 48, nameMetrics, sizeMetrics);
         QVERIFY(narrow.name.startsWith(QStringLiteral("A")));
         QVERIFY(narrow.size.isEmpty());
     }
@@ -262,27 +272,13 @@ private slots:
         QCOMPARE(hovered.last().at(0).value<DiskNodePtr>(), file);
     }
 
-    // Laying out again in place gives what a fresh layout gives, whatever was there before; the
-    // small tiles drawn keep their dark hairline edge.
-    void recomputesInPlaceAndOutlinesSmallTiles() {
+    // The small tiles drawn keep their dark hairline edge.
+    void outlinesSmallTiles() {
         std::vector<DiskNodePtr> files;
         for (int i = 0; i < 400; ++i) {
             files.push_back(makeFile("/r/f" + std::to_string(i), 100 + i % 7));
         }
         const auto many = makeFolder("/r", files);
-        const auto few = makeFolder("/s", {makeFolder("/s/a", {makeFile("/s/a/1", 3)})});
-        const Rect bounds = NestedTileLayout::layoutBounds(400, 300, 14);
-        NestedTileLayout reused;
-        for (const auto& root : {many, few, DiskNodePtr(), many}) {
-            reused.recompute(root, bounds);
-            const auto fresh = NestedTileLayout::compute(root, bounds);
-            QCOMPARE(reused.tiles().size(), fresh.tiles().size());
-            for (std::size_t i = 0; i < fresh.tiles().size(); ++i) {
-                QCOMPARE(reused.tiles()[i].rect->node, fresh.tiles()[i].rect->node);
-                QCOMPARE(reused.tiles()[i].frame, fresh.tiles()[i].frame);
-                QCOMPARE(reused.tiles()[i].subtreeEnd, fresh.tiles()[i].subtreeEnd);
-            }
-        }
         KelvaneNestedTileView view;
         view.resize(400, 300);
         view.setRoot(many);
@@ -312,8 +308,7 @@ private slots:
         rects.push_back(tile(small, {0, 30, 29, 16}, 0, true));
         rects.push_back(tile(bare, {40, 30, 28, 20}, 0, true));
         const auto layout = NestedTileLayout::fromRects(std::move(rects));
-        QImage image;
-        NestedTilePainter().paint(layout, TreemapTheme::kelvane, QSize(420, 80), 1, image);
+        const QImage image = paintTiles(layout, TreemapTheme::kelvane, QSize(420, 80));
         // The label's pixels: those that stand out from the tile's fill.
         const auto labelPixels = [&image](const Rect& frame) {
             const QColor fill = image.pixelColor(int(frame.maxX()) - 3, int(frame.midY()));
@@ -352,65 +347,45 @@ private slots:
         }
     }
 
-    // The tiles a layout can give: the nodes down to the maximum visual depth, counted no
-    // further than just past the limit.
-    void boundsTheTilesBeforeLayingOut() {
-        using L = NestedTileLayout;
-        QCOMPARE(L::tileBound(nullptr, 100), std::size_t{0});
-        QCOMPARE(L::tileBound(makeFile("/f", 1), 100), std::size_t{1});
-        // Six levels of folders, two files in each: the sixth level is below the deepest tile.
-        DiskNodePtr chain = makeFolder("/a/b/c/d/e/f", {makeFile("/a/b/c/d/e/f/1", 5)});
-        for (std::string path : {"/a/b/c/d/e", "/a/b/c/d", "/a/b/c", "/a/b", "/a"}) {
-            chain = makeFolder(path, {chain, makeFile(path + "/x", 5)});
-        }
-        QCOMPARE(L::tileBound(chain, 100), std::size_t{10});
-        QVERIFY(L::tileBound(chain, 3) > 3);
-        const auto large = largeFolder("/r", 200);
-        QCOMPARE(L::tileBound(large, 10000), std::size_t{2400});
-        for (const auto& root : {chain, large}) {
-            QVERIFY(L::compute(root, L::layoutBounds(1600, 1000, 14)).tiles().size() <=
-                    L::tileBound(root, 10000));
-        }
-    }
-
-    // A large folder is laid out and drawn on the worker: no tiles at all (drawn or hit) until
-    // they are ready, then exactly the picture drawn at once. A new size or theme keeps the
-    // tiles shown until their replacement is ready, the same root set again only their picture;
-    // a newer root wins over an older one still being prepared, and a view may go while its
-    // worker is busy.
-    void drawsLargeFoldersOnTheWorkerAsAtOnce() {
+    // With a renderer, a folder is laid out and drawn on its thread: no tiles at all (drawn or
+    // hit) before the first picture, then exactly the picture drawn at once. A new size, theme or
+    // root keeps the picture shown until its replacement comes; meanwhile the tiles of a new size
+    // or theme are still hit (through the stretched picture), those shown before a new root (the
+    // same folder set again after a change, or another) are not. A view may go while the
+    // renderer draws for it.
+    void drawsOnTheRenderersThreadAndKeepsThePictureUntilTheNextComes() {
         const auto first = largeFolder("/r", 200);
         const auto second = largeFolder("/s", 220);
-        QVERIFY(NestedTileLayout::tileBound(first, KelvaneNestedTileView::kSynchronousTiles) >
-                KelvaneNestedTileView::kSynchronousTiles);
         QImage black(800, 600, QImage::Format_ARGB32_Premultiplied);
         black.fill(Qt::black);
+        CanvasRenderer renderer;
         {
             KelvaneNestedTileView view;
+            view.setRenderer(&renderer);
             view.resize(800, 600);
             view.show(); // a shown widget resizes at once
             view.setRoot(first);
-            QVERIFY(view.hasPendingTiles());
+            QVERIFY(view.isPicturePending());
             QVERIFY(view.layout().tiles().empty());
             QCOMPARE(fernwick::test::render(view), black);
-            QTRY_VERIFY(!view.hasPendingTiles());
+            QTRY_VERIFY(!view.isPicturePending());
             QVERIFY(showsNodesOf(view, first));
             QCOMPARE(fernwick::test::render(view), drawnAtOnce(view, first));
 
             view.setTheme(TreemapTheme::matrix);
-            QVERIFY(view.hasPendingTiles() && showsNodesOf(view, first));
-            QTRY_VERIFY(!view.hasPendingTiles());
+            QVERIFY(view.isPicturePending() && showsNodesOf(view, first));
+            QTRY_VERIFY(!view.isPicturePending());
             QCOMPARE(fernwick::test::render(view), drawnAtOnce(view, first));
             view.resize(700, 500);
-            QVERIFY(view.hasPendingTiles() && showsNodesOf(view, first));
+            QVERIFY(view.isPicturePending() && showsNodesOf(view, first));
             QVERIFY(view.contextMenuAt(QPoint(400, 300)));
-            QTRY_VERIFY(!view.hasPendingTiles());
+            QTRY_VERIFY(!view.isPicturePending());
             QCOMPARE(fernwick::test::render(view), drawnAtOnce(view, first));
 
-            // The same root set again (an item of it may be gone) keeps its picture until the
-            // new tiles are ready, but meanwhile no old tile is hovered, clicked or given a menu.
-            // The pointer events are sent without running the event loop, which would take the
-            // new tiles in.
+            // The same root set again (an item of it may be gone) keeps its picture until the new
+            // tiles are ready, but meanwhile no old tile is hovered, clicked or given a menu. The
+            // pointer events are sent without running the event loop, which would take the new
+            // picture in.
             const QPoint onTile(400, 300);
             const QImage shown = fernwick::test::render(view);
             const DiskNodePtr hit =
@@ -426,71 +401,67 @@ private slots:
             QCoreApplication::sendEvent(&view, &move);
             QTest::mouseDClick(&view, Qt::LeftButton, {}, onTile);
             QTest::mouseClick(&view, Qt::LeftButton, {}, onTile);
-            QVERIFY(view.hasPendingTiles() && view.layout().tiles().empty());
-            QVERIFY(view.layout().tileAt(400, 300) < 0 && !view.contextMenuAt(onTile));
+            QVERIFY(view.isPicturePending() && !view.contextMenuAt(onTile));
             QVERIFY(!view.hoveredTile());
             QCOMPARE(hovered.size() + selected.size() + drilled.size(), 0);
             QCOMPARE(fernwick::test::render(view), shown);
-            QTRY_VERIFY(!view.hasPendingTiles());
+            QTRY_VERIFY(!view.isPicturePending());
             QCoreApplication::sendEvent(&view, &move);
             QTest::mouseClick(&view, Qt::LeftButton, {}, onTile);
             QVERIFY(hovered.size() == 1 && view.hoveredTile());
             QCOMPARE(selected.size(), 1);
             QCOMPARE(selected.at(0).at(0).value<DiskNodePtr>(), hit);
-            // A different root set meanwhile shows nothing of the old picture.
+            // Another root: the picture shown stays until the new one comes, the newest wins.
+            view.setRoot(second);
+            QCOMPARE(fernwick::test::render(view), shown);
             view.setRoot(first);
             view.setRoot(second);
-            QCOMPARE(fernwick::test::render(view), black.copy(0, 0, 700, 500));
-            view.setRoot(first);
-            view.setRoot(second);
-            QTRY_VERIFY(!view.hasPendingTiles());
+            QTRY_VERIFY(!view.isPicturePending());
             QVERIFY(showsNodesOf(view, second));
             QCOMPARE(fernwick::test::render(view), drawnAtOnce(view, second));
-            // A small root is shown at once and replaces a large one still being prepared.
-            view.setRoot(first);
-            const auto small = makeFolder("/t", {makeFile("/t/a", 5), makeFile("/t/b", 3)});
-            view.setRoot(small);
-            QVERIFY(!view.hasPendingTiles());
-            QCOMPARE(view.layout().tiles().size(), std::size_t{2});
-            QCOMPARE(fernwick::test::render(view), drawnAtOnce(view, small));
-            view.setRoot(second); // still busy when the view goes
+            view.setRoot(first); // still being drawn when the view goes
         }
     }
 
-    // The worker reads the tree through a hold taken when the request is made and let go when
-    // its tiles are shown: a change meanwhile copies the nodes instead of changing them.
-    void holdsTheTreeWhileTheWorkerReadsIt() {
+    // The renderer reads the tree through a hold taken when the request is made and let go once
+    // its picture is drawn: a change meanwhile copies the nodes instead of changing them.
+    void holdsTheTreeWhileTheRendererReadsIt() {
         ScanTree tree;
         tree.reset(largeFolder("/r", 200));
         const DiskNodePtr root = tree.root();
         const DiskNodePtr trashed = root->children.front();
-        KelvaneNestedTileView view;
-        view.resize(800, 600);
-        view.show();
+        const auto gate = fernwick::test::RenderGate::make();
+        CanvasRenderer renderer(gate->seams());
+        const fernwick::test::OpenOnExit opens{gate};
         int holds = 0;
-        view.setTreeHold([&] {
+        renderer.setTreeHold([&] {
             ++holds;
             return tree.view();
         });
+        KelvaneNestedTileView view;
+        view.setRenderer(&renderer);
+        view.resize(800, 600);
+        view.show();
         view.setRoot(tree.root());
-        QCOMPARE(holds, 1);
+        QTRY_COMPARE(holds, 1);
+        QVERIFY(gate->waitForDrawings());
         QVERIFY(tree.hasReaders());
         const auto change = tree.empty(trashed);
         QVERIFY(change.copied);
         QVERIFY(trashed->size > 0 && !trashed->children.empty());
-        QTRY_VERIFY(!view.hasPendingTiles());
+        gate->open();
+        QTRY_VERIFY(!view.isPicturePending());
         QVERIFY(!tree.hasReaders());
         // The tree's copy of the root stands for the folder shown: its picture stays, its tiles
         // (among them the emptied folder's) are no longer hit.
         const QImage shown = fernwick::test::render(view);
         QVERIFY(tree.root() != root && tree.root()->id() == root->id());
         view.setRoot(tree.root());
-        QVERIFY(view.hasPendingTiles() && view.layout().tiles().empty());
+        QVERIFY(view.isPicturePending() && view.layout().tileAt(400, 300) >= 0);
+        QVERIFY(!view.contextMenuAt(QPoint(400, 300)));
         QCOMPARE(fernwick::test::render(view), shown);
-        QTRY_VERIFY(!view.hasPendingTiles());
+        QTRY_VERIFY(!view.isPicturePending());
         QCOMPARE(holds, 2);
-        view.setRoot(makeFolder("/t", {makeFile("/t/a", 5)}));
-        QCOMPARE(holds, 2); // laid out at once: nothing to hold
     }
 
     // On tiles as light as the cyan of "Cyberpunk Neon" or the green of "Tarnbrook Classic",
@@ -501,8 +472,7 @@ private slots:
         for (TreemapTheme theme : {TreemapTheme::cyberpunk, TreemapTheme::kelvane}) {
             const auto layout =
                 NestedTileLayout::compute(root, NestedTileLayout::layoutBounds(600, 400, 14));
-            QImage image;
-            NestedTilePainter().paint(layout, theme, QSize(600, 400), 1, image);
+            const QImage image = paintTiles(layout, theme, QSize(600, 400));
             int light = 0;
             int dark = 0;
             for (const auto& tile : layout.tiles()) {

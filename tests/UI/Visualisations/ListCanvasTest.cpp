@@ -2,6 +2,7 @@
 #include "tests/Support/TreeBuilder.h"
 #include "tests/UI/Tools/ToolsHarness.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -72,7 +73,7 @@ private slots:
     }
 
     // Tab reaches each row's reveal button in turn, Shift+Tab comes back, and Space presses the
-    // focused one; the focused button is scrolled into view.
+    // focused one; the focused button is scrolled into view, and a reader finds its row focused.
     void tabWalksThroughTheRevealButtons() {
         QWidget window;
         auto* before = new QWidget(&window);
@@ -97,6 +98,13 @@ private slots:
             QTest::keyClick(list, Qt::Key_Tab);
         }
         QCOMPARE(list->focusedRow(), 30);
+        QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(list);
+        QCOMPARE(rows->childCount(), 40);
+        QVERIFY(rows->focusChild() != nullptr);
+        QCOMPARE(rows->focusChild()->text(QAccessible::Name),
+                 QString::fromStdString(root->children[30]->name()));
+        QVERIFY(rows->focusChild()->state().focused);
+        QVERIFY(!rows->child(29)->state().focused);
         const QPoint shown = list->mapTo(area->viewport(), list->revealRect(30).center().toPoint());
         QVERIFY(area->viewport()->rect().contains(shown));
         QTest::keyClick(list, Qt::Key_Space);

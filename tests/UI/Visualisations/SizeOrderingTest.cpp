@@ -14,8 +14,8 @@ using fernwick::test::writable;
 class SizeOrderingTest : public QObject {
     Q_OBJECT
 private slots:
-    // A large folder's order is kept for the next mode that asks; it must follow every change
-    // of the tree: a child that grows, one replaced by another of the same size, one emptied.
+    // The order follows every change of the tree: a child that grows, one replaced by another
+    // of the same size, one emptied.
     void theOrderFollowsChangesOfTheFolder() {
         std::vector<DiskNodePtr> files;
         for (int i = 0; i < 100; ++i) {

@@ -164,10 +164,13 @@ private slots:
     // The kept picture, drawn again only around the sectors and the card a hover changes, equals
     // a plain whole draw at rest, with an inner and an outer sector hovered, on the disc and after.
     void framesEqualAPlainWholeDraw() {
+        CanvasRenderer renderer;
         for (const int count : {100, 1000}) {
             SunburstRadialView view;
             view.resize(1000, 700);
+            fernwick::test::showWithRenderer(view, renderer);
             view.setRoot(fernwick::test::wideFolder(count));
+            QVERIFY(fernwick::test::pictureArrives(view));
             const auto& sectors = view.layout().sectors();
             QVERIFY(sectors.size() > 3);
             const auto& frame = view.layout().frame();

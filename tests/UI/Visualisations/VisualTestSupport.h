@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FernwickUI/Visualisations/CanvasRenderer.h"
 #include "FernwickUI/Visualisations/VisualisationView.h"
 #include "tests/Support/TextRecorder.h"
 #include "tests/Support/TreeBuilder.h"
@@ -17,14 +18,85 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace fernwick::test {
+
+/// Holds a renderer's thread before each drawing until the test opens it. Shared with the thread
+/// (through seams()), so that it outlives a thread left behind.
+class RenderGate : public std::enable_shared_from_this<RenderGate> {
+public:
+    static std::shared_ptr<RenderGate> make() { return std::make_shared<RenderGate>(); }
+
+    /// Seams that stop each drawing at this gate.
+    ui::CanvasRenderer::Seams seams() {
+        ui::CanvasRenderer::Seams seams;
+        seams.beforeDrawing = [gate = shared_from_this()] { gate->arrive(); };
+        return seams;
+    }
+    /// Lets every drawing through, from now on.
+    void open() {
+        const std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    /// Holds the drawings that come from now on.
+    void close() {
+        const std::lock_guard lock(m_mutex);
+        m_open = false;
+    }
+    /// Whether `count` drawings have come to the gate within ten seconds (a bound for a failing
+    /// test, not a pause).
+    bool waitForDrawings(int count = 1) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(10),
+                                  [&] { return m_arrived >= count; });
+    }
+    int drawings() {
+        const std::lock_guard lock(m_mutex);
+        return m_arrived;
+    }
+
+private:
+    void arrive() {
+        std::unique_lock lock(m_mutex);
+        ++m_arrived;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_open; });
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = false;
+    int m_arrived = 0;
+};
+
+/// Opens the gate as it goes: declared after the renderer, it lets a test that fails early end
+/// without a drawing still waiting.
+struct OpenOnExit {
+    std::shared_ptr<RenderGate> gate;
+    ~OpenOnExit() { gate->open(); }
+};
+
+/// Shows `view` (a top-level window), its pictures drawn by `renderer` from now on.
+inline void showWithRenderer(ui::VisualisationView& view, ui::CanvasRenderer& renderer) {
+    view.setRenderer(&renderer);
+    view.show();
+}
+
+/// Whether the picture of what `view` was last given is shown within ten seconds.
+inline bool pictureArrives(ui::VisualisationView& view) {
+    return QTest::qWaitFor([&view] { return !view.isPicturePending(); }, 10000);
+}
 
 /// The menu's entries in order; a separator reads "-".
 inline QStringList menuTexts(const QMenu& menu) {
