@@ -50,8 +50,11 @@ std::string remountedText(const Words& words) {
 } // namespace
 
 ClockReading ClockReading::now() {
-    const nanoseconds wall = readClock(CLOCK_REALTIME);
-    return {wallTime(wall), readClock(CLOCK_BOOTTIME)};
+    // The boot clock before the wall clock here, after it at a listing's start: the boot time
+    // between the two readings of the wall clock is then never overstated, however long the
+    // thread is put off between two reads, and neither is a step back found from it.
+    const nanoseconds boot = readClock(CLOCK_BOOTTIME);
+    return {wallTime(readClock(CLOCK_REALTIME)), boot};
 }
 
 void ClockReading::shiftWallClock(nanoseconds shift) {
@@ -88,16 +91,11 @@ Listing::Window Listing::window(const ClockReading& now) const {
     }
     // Both clocks run at the same rate (the kernel slews them alike); only a step of the wall
     // clock parts them. Where it has gone back, times stamped since may be earlier than the
-    // start as it was read. The two clocks are read one after the other, so a thread put off
-    // between the reads sees them parted by as long as it waited: less than a step is no step
-    // (time daemons slew offsets below 128 ms and step only larger ones, ntpd(8), chrony.conf(5)
-    // makestep), or a file written just before the listing would read as written after it.
+    // start as it was read. (The order of the readings, see ClockReading::now, keeps a thread
+    // put off between two reads from passing for a step.)
     const nanoseconds byBoot = now.boot - m_start.boot;
     const auto byWall = std::chrono::duration_cast<nanoseconds>(now.wall - m_start.wall);
-    nanoseconds setBack = std::max(nanoseconds(0), byBoot - byWall);
-    if (setBack < kLeastStep) {
-        setBack = nanoseconds(0);
-    }
+    const nanoseconds setBack = std::max(nanoseconds(0), byBoot - byWall);
     const TimePoint unset = m_start.wall + std::chrono::duration_cast<TimePoint::duration>(byBoot);
     return {m_start.wall - std::chrono::duration_cast<TimePoint::duration>(setBack),
             std::max(now.wall, unset)};

@@ -22,7 +22,7 @@ struct ClockReading {
     /// 0: not read (a reading made up from a wall time alone).
     std::chrono::nanoseconds boot{0};
 
-    /// Both clocks now. Any thread.
+    /// Both clocks now, the boot clock first (listingStart reads it last). Any thread.
     static ClockReading now();
     /// Seam for tests: from now on the wall clock reads `shift` later than it is (negative:
     /// earlier), as a clock set wrong would; the boot clock and the kernel's own file times are
@@ -69,10 +69,6 @@ public:
         /// it has gone back, what it read before): a later time is ahead of the clock.
         TimePoint horizon;
     };
-
-    /// The least step back of the wall clock that moves the start back: the clocks parted by
-    /// less were only read a moment apart.
-    static constexpr std::chrono::milliseconds kLeastStep{100};
 
     Listing(Kind kind, ClockReading start) : m_kind(kind), m_start(start) {}
     /// A listing that begins now (listingStart(): blocks for up to a clock tick).

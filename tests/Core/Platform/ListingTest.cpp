@@ -42,9 +42,8 @@ TEST(ListingTest, EachListingSaysWhatToRedo) {
     EXPECT_FALSE(Listing::isListingReason(Trash::kIdentityMismatchReason));
 }
 
-// The wall and boot clocks are read one after the other: clocks parted by a moment are a thread
-// put off between the reads, not a step, and must not move the start back over a file written
-// just before it; a step back of an hour moves it back by the hour.
+// A step back of the wall clock moves the start back by the step, a millisecond as an hour; a
+// wall clock that ran on ahead of the boot clock moves nothing.
 TEST(ListingTest, OnlyAStepBackMovesTheStartBack) {
     using std::chrono::duration_cast;
     using namespace std::chrono_literals;
@@ -54,7 +53,8 @@ TEST(ListingTest, OnlyAStepBackMovesTheStartBack) {
         return listing.window({begun + duration_cast<TimePoint::duration>(wallSince), 60s}).start;
     };
     EXPECT_EQ(startSeenAt(10s), begun);
-    EXPECT_EQ(startSeenAt(10s - 30ms), begun);
+    EXPECT_EQ(startSeenAt(10s + 30ms), begun);
+    EXPECT_EQ(startSeenAt(10s - 1ms), begun - 1ms);
     EXPECT_EQ(startSeenAt(10s - 1h), begun - 1h);
 }
 
